@@ -1,0 +1,71 @@
+#include "Paths.h"
+
+#include <QDir>
+#include <QStandardPaths>
+#include <QtGlobal>
+
+#include <unistd.h>
+
+namespace platform {
+
+QString Paths::home()
+{
+    return qEnvironmentVariable("MORAVISTA_HOME");
+}
+
+static QString underHome(const QString &sub)
+{
+    const QString h = Paths::home();
+    return sub.isEmpty() ? QDir(h).absolutePath() : QDir(h).absoluteFilePath(sub);
+}
+
+QString Paths::configDir()
+{
+    if (!home().isEmpty())
+        return underHome(QString());
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+        .absoluteFilePath(QStringLiteral("moravista"));
+}
+
+QString Paths::registryDir()
+{
+    if (!home().isEmpty())
+        return underHome(QStringLiteral("registry"));
+    return QDir(configDir()).absoluteFilePath(QStringLiteral("registry"));
+}
+
+QString Paths::archiveDir()
+{
+    if (!home().isEmpty())
+        return underHome(QStringLiteral("archives"));
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+        .absoluteFilePath(QStringLiteral("moravista/archives"));
+}
+
+QString Paths::runtimeDir()
+{
+    if (!home().isEmpty())
+        return underHome(QStringLiteral("run"));
+    const QString xdg = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!xdg.isEmpty())
+        return QDir(xdg).absoluteFilePath(QStringLiteral("moravista"));
+    return QDir(QDir::tempPath()).absoluteFilePath(QStringLiteral("moravista-%1").arg(getuid()));
+}
+
+QString Paths::engineConfigFile()
+{
+    return QDir(configDir()).absoluteFilePath(QStringLiteral("engine.ini"));
+}
+
+QString Paths::settingsFile()
+{
+    return QDir(configDir()).absoluteFilePath(QStringLiteral("moravista.ini"));
+}
+
+QString Paths::ensure(const QString &dir)
+{
+    QDir().mkpath(dir);
+    return dir;
+}
+
+} // namespace platform
