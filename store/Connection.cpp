@@ -105,14 +105,18 @@ void Connection::forgetCatalogue()
 QSqlQuery &Connection::statement(const QString &sql)
 {
     auto it = m_statements.find(sql);
-    if (it == m_statements.end()) {
-        QSqlQuery q(m_db);
-        q.setForwardOnly(true);
-        if (!q.prepare(sql))
-            fail(q);
-        it = m_statements.insert(sql, q);
-    }
-    return *it;
+    if (it == m_statements.end())
+        it = m_statements.insert(sql, std::shared_ptr<QSqlQuery>(prepare(sql)));
+    return **it;
+}
+
+std::unique_ptr<QSqlQuery> Connection::prepare(const QString &sql)
+{
+    auto q = std::make_unique<QSqlQuery>(m_db);
+    q->setForwardOnly(true);
+    if (!q->prepare(sql))
+        fail(*q);
+    return q;
 }
 
 void Connection::bindAll(QSqlQuery &q, const QVariantList &binds)

@@ -39,6 +39,8 @@ public:
     // Statements. `statement` keeps a prepared statement per SQL text; every caller
     // finishes it before returning, so that no read lock outlives the call.
     QSqlQuery &statement(const QString &sql);
+    // A prepared statement of the caller's own (kept by the caller while it needs it).
+    std::unique_ptr<QSqlQuery> prepare(const QString &sql);
     void bindAll(QSqlQuery &q, const QVariantList &binds);
     void exec(QSqlQuery &q);
     void execute(const QString &sql, const QVariantList &binds = {});
@@ -56,7 +58,7 @@ private:
     std::unique_ptr<Dialect> m_dialect;
     QString m_connectionName;
     QSqlDatabase m_db;
-    QHash<QString, QSqlQuery> m_statements;
+    QHash<QString, std::shared_ptr<QSqlQuery>> m_statements;
     QHash<QString, QString> m_tableNames;   // lower-case base name -> stored name
     bool m_tableNamesLoaded = false;
     QHash<QString, TableInfo> m_tableInfo;  // stored name -> info

@@ -83,6 +83,7 @@ void DataSet::setDataDefs(const QList<FieldDef> &defs)
     }
     m_buffer = QVector<QVariant>(fieldCount());
     m_changed = QVector<bool>(int(m_dataFields.size()), false);
+    indexNames();
 }
 
 void DataSet::open()
@@ -120,6 +121,7 @@ void DataSet::close()
     closeCursor();
     m_state = State::Inactive;
     m_dataFields.clear();
+    indexNames();
     m_buffer = QVector<QVariant>(int(m_calcFields.size()));
     m_pos = -1;
     m_bof = m_eof = true;
@@ -334,8 +336,25 @@ bool DataSet::locate(const QString &keyFields, const QVariantList &values, bool 
     return true;
 }
 
+void DataSet::indexNames()
+{
+    m_byName.clear();
+    auto add = [this](Field *f) {
+        m_byName.insert(f->fieldName(), f);
+        m_byName.insert(f->fieldName().toLower(), f);
+    };
+    for (const auto &f : m_dataFields)
+        add(f.get());
+    for (const auto &f : m_calcFields)
+        add(f.get());
+}
+
 Field *DataSet::findField(const QString &name) const
 {
+    if (Field *f = m_byName.value(name))
+        return f;
+    if (Field *f = m_byName.value(name.toLower()))
+        return f;
     for (const auto &f : m_dataFields)
         if (f->fieldName().compare(name, Qt::CaseInsensitive) == 0)
             return f.get();
@@ -389,6 +408,7 @@ Field &DataSet::addCalculatedField(const QString &fieldName, FieldKind kind, int
     m_calcFields.push_back(std::make_unique<Field>(this, int(m_dataFields.size() + m_calcFields.size()), d,
                                                    Field::Role::Calculated));
     m_buffer.resize(fieldCount());
+    indexNames();
     return *m_calcFields.back();
 }
 
@@ -401,6 +421,7 @@ Field &DataSet::addLookupField(const QString &fieldName, FieldKind kind, int siz
     auto lookup = std::make_unique<Field>(this, f.index(), f.def(), Field::Role::Lookup);
     lookup->setLookup({lookupDataSet, splitFieldList(keyFields), splitFieldList(lookupKeyFields), resultField});
     slot = std::move(lookup);
+    indexNames();
     return *slot;
 }
 

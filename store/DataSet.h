@@ -164,6 +164,8 @@ private:
     std::vector<std::unique_ptr<Field>> m_dataFields;
     std::vector<std::unique_ptr<Field>> m_calcFields;
     QHash<QString, QString> m_displayFormats; // lower-case field -> format
+    QHash<QString, Field *> m_byName;          // exact and lower-case names
+    void indexNames();
     QVector<QVariant> m_oldBuffer;
     QVector<bool> m_changed;
     int m_posBeforeInsert = -1;

@@ -1,6 +1,9 @@
 #include "store/Dialect.h"
 #include "store/Error.h"
 #include "store/SqliteDialect.h"
+#include "store/Connection.h"
+
+#include <QSqlQuery>
 
 #include <QUrl>
 #include <QUrlQuery>
@@ -44,6 +47,57 @@ int TableInfo::indexOf(const QString &field) const
         if (fields.at(i).name.compare(field, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
+}
+
+namespace {
+
+class SqlIdReader : public IdReader {
+public:
+    SqlIdReader(Connection &c, const QString &sql) : m_c(c), m_q(c.prepare(sql)) {}
+    void read(const QVariantList &binds, std::vector<qint64> &out) override
+    {
+        m_c.bindAll(*m_q, binds);
+        m_c.exec(*m_q);
+        while (m_q->next())
+            out.push_back(m_q->value(0).toLongLong());
+        m_q->finish();
+    }
+
+private:
+    Connection &m_c;
+    std::unique_ptr<QSqlQuery> m_q;
+};
+
+class SqlRowReader : public RowReader {
+public:
+    SqlRowReader(Connection &c, const QString &sql) : m_c(c), m_q(c.prepare(sql)) {}
+    bool read(qint64 id, const QList<FieldDef> &fields, QVector<QVariant> &values) override
+    {
+        m_q->bindValue(0, id);
+        m_c.exec(*m_q);
+        const bool found = m_q->next();
+        if (found)
+            for (int i = 0; i < fields.size() && i < values.size(); ++i)
+                values[i] = m_c.dialect().fromDb(fields.at(i).kind, m_q->value(i));
+        m_q->finish();
+        return found;
+    }
+
+private:
+    Connection &m_c;
+    std::unique_ptr<QSqlQuery> m_q;
+};
+
+} // namespace
+
+std::unique_ptr<IdReader> Dialect::idReader(Connection &c, const QString &sql) const
+{
+    return std::make_unique<SqlIdReader>(c, sql);
+}
+
+std::unique_ptr<RowReader> Dialect::rowReader(Connection &c, const QString &sql) const
+{
+    return std::make_unique<SqlRowReader>(c, sql);
 }
 
 std::unique_ptr<Dialect> Dialect::forScheme(const QString &scheme)

@@ -8,6 +8,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <vector>
 
 namespace store {
 
@@ -34,6 +35,22 @@ struct TableInfo {
     bool identityHidden = true;
 
     int indexOf(const QString &field) const; // case-insensitive, -1 when missing
+};
+
+class Connection;
+
+// Reads the identities a keyset query returns (the cursor's hot path).
+class IdReader {
+public:
+    virtual ~IdReader() = default;
+    virtual void read(const QVariantList &binds, std::vector<qint64> &out) = 0;
+};
+
+// Reads one row by identity into values of the fields' kinds.
+class RowReader {
+public:
+    virtual ~RowReader() = default;
+    virtual bool read(qint64 id, const QList<FieldDef> &fields, QVector<QVariant> &values) = 0;
 };
 
 // Every difference between the backends lives in one of these: types, literals,
@@ -80,6 +97,10 @@ public:
     virtual QString insertSql(const QString &table, const QStringList &columns,
                               const QString &identity) const = 0;
     virtual bool insertReturnsIdentity() const = 0;
+
+    // Readers for the cursor's statements; the generic ones go through QtSql.
+    virtual std::unique_ptr<IdReader> idReader(Connection &c, const QString &sql) const;
+    virtual std::unique_ptr<RowReader> rowReader(Connection &c, const QString &sql) const;
 
     static std::unique_ptr<Dialect> forScheme(const QString &scheme); // throws
 };

@@ -5,6 +5,7 @@
 
 #include "platform/Paths.h"
 
+#include <QCoreApplication>
 #include <QSettings>
 
 namespace store {
@@ -17,8 +18,19 @@ const QString kGroup = QStringLiteral("Aliases");
 
 Session &Session::instance()
 {
-    static Session s;
-    return s;
+    // Never destroyed: connections close with the application object, while the SQL
+    // drivers still exist, not among the static destructors that follow.
+    static Session *s = [] {
+        auto *session = new Session();
+        qAddPostRoutine([] { Session::instance().closeConnections(); });
+        return session;
+    }();
+    return *s;
+}
+
+void Session::closeConnections()
+{
+    m_connections.clear();
 }
 
 void Session::setActive(bool active)

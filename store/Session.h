@@ -60,6 +60,8 @@ public:
     // Closes every connection and forgets the session's aliases and components
     // (a fresh start, used between tests).
     void reset();
+    // Closes every connection (rolling back a transaction left open).
+    void closeConnections();
 
 private:
     Session() = default;

@@ -1,5 +1,10 @@
 #include "store/SqliteDialect.h"
 #include "store/Error.h"
+#include "store/Connection.h"
+
+#include <QSqlDriver>
+
+#include <sqlite3.h>
 
 #include <QDate>
 #include <QDateTime>
@@ -29,9 +34,37 @@ const QString kDate = QStringLiteral("yyyy-MM-dd");
 const QString kTime = QStringLiteral("HH:mm:ss");
 const QString kDateTime = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
+int digits(const QString &s, int from, int count)
+{
+    int v = 0;
+    for (int i = from; i < from + count; ++i) {
+        const char16_t c = s.at(i).unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        v = v * 10 + (c - u'0');
+    }
+    return v;
+}
+
+// "yyyy-MM-dd", read without the general date parser: it runs at every row read.
 QDate parseDate(const QString &s)
 {
-    return QDate::fromString(s.left(10), kDate);
+    if (s.size() < 10 || s.at(4) != u'-' || s.at(7) != u'-')
+        return QDate();
+    const int y = digits(s, 0, 4), m = digits(s, 5, 2), d = digits(s, 8, 2);
+    if (y < 0 || m < 0 || d < 0)
+        return QDate();
+    return QDate(y, m, d);
+}
+
+QTime parseTime(const QString &s)
+{
+    if (s.size() < 8 || s.at(2) != u':' || s.at(5) != u':')
+        return QTime();
+    const int h = digits(s, 0, 2), m = digits(s, 3, 2), sec = digits(s, 6, 2);
+    if (h < 0 || m < 0 || sec < 0)
+        return QTime();
+    return QTime(h, m, sec);
 }
 
 } // namespace
@@ -235,18 +268,18 @@ QVariant SqliteDialect::fromDb(FieldKind kind, const QVariant &value) const
     }
     case FieldKind::Time: {
         const QString s = value.toString();
-        QTime t = QTime::fromString(s.left(8), kTime);
+        QTime t = parseTime(s);
         if (!t.isValid() && s.size() > 10)
-            t = QTime::fromString(s.mid(11, 8), kTime);
+            t = parseTime(s.mid(11));
         return t.isValid() ? QVariant(t) : QVariant();
     }
     case FieldKind::DateTime: {
         const QString s = value.toString();
-        QDateTime dt = QDateTime::fromString(s.left(19), kDateTime);
-        if (!dt.isValid()) {
-            const QDate d = parseDate(s);
-            if (d.isValid())
-                dt = QDateTime(d, QTime(0, 0));
+        QDateTime dt;
+        const QDate d = parseDate(s);
+        if (d.isValid()) {
+            const QTime t = s.size() >= 19 ? parseTime(s.mid(11)) : QTime(0, 0);
+            dt = QDateTime(d, t.isValid() ? t : QTime(0, 0));
         }
         return dt.isValid() ? QVariant(dt) : QVariant();
     }
@@ -288,6 +321,166 @@ QString SqliteDialect::insertSql(const QString &table, const QStringList &column
         marks << QStringLiteral("?");
     return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
         .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+}
+
+namespace {
+
+sqlite3 *nativeHandle(Connection &c)
+{
+    const QVariant h = c.db().driver()->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        throw DatabaseError(QStringLiteral("Archivio SQLite senza handle nativo"));
+    return *static_cast<sqlite3 *const *>(h.constData());
+}
+
+class NativeStatement {
+public:
+    NativeStatement(Connection &c, const QString &sql)
+        : m_db(nativeHandle(c))
+    {
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v3(m_db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &m_st, nullptr)
+            != SQLITE_OK)
+            fail();
+    }
+    ~NativeStatement() { sqlite3_finalize(m_st); }
+    NativeStatement(const NativeStatement &) = delete;
+    NativeStatement &operator=(const NativeStatement &) = delete;
+
+    [[noreturn]] void fail()
+    {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
+        if (m_st)
+            sqlite3_reset(m_st);
+        throw DatabaseError(message);
+    }
+    void bind(int index, const QVariant &v)
+    {
+        int rc;
+        if (v.isNull() || !v.isValid()) {
+            rc = sqlite3_bind_null(m_st, index);
+        } else {
+            switch (v.typeId()) {
+            case QMetaType::Int:
+            case QMetaType::LongLong:
+            case QMetaType::UInt:
+            case QMetaType::Bool: rc = sqlite3_bind_int64(m_st, index, v.toLongLong()); break;
+            case QMetaType::Double: rc = sqlite3_bind_double(m_st, index, v.toDouble()); break;
+            default: {
+                const QString s = v.toString();
+                rc = sqlite3_bind_text16(m_st, index, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
+            }
+            }
+        }
+        if (rc != SQLITE_OK)
+            fail();
+    }
+    // SQLITE_ROW or SQLITE_DONE; a busy database waits through the connection's timeout.
+    int step()
+    {
+        const int rc = sqlite3_step(m_st);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            fail();
+        return rc;
+    }
+    void reset()
+    {
+        sqlite3_reset(m_st);
+        sqlite3_clear_bindings(m_st);
+    }
+    sqlite3_stmt *get() const { return m_st; }
+
+private:
+    sqlite3 *m_db;
+    sqlite3_stmt *m_st = nullptr;
+};
+
+class NativeIdReader : public IdReader {
+public:
+    NativeIdReader(Connection &c, const QString &sql) : m_st(c, sql) {}
+    void read(const QVariantList &binds, std::vector<qint64> &out) override
+    {
+        for (int i = 0; i < binds.size(); ++i)
+            m_st.bind(i + 1, binds.at(i));
+        try {
+            while (m_st.step() == SQLITE_ROW)
+                out.push_back(sqlite3_column_int64(m_st.get(), 0));
+        } catch (...) {
+            m_st.reset();
+            throw;
+        }
+        m_st.reset();
+    }
+
+private:
+    NativeStatement m_st;
+};
+
+QString columnText(sqlite3_stmt *st, int i)
+{
+    const void *p = sqlite3_column_text16(st, i);
+    return QString(static_cast<const QChar *>(p), sqlite3_column_bytes16(st, i) / 2);
+}
+
+class NativeRowReader : public RowReader {
+public:
+    NativeRowReader(Connection &c, const QString &sql) : m_st(c, sql) {}
+    bool read(qint64 id, const QList<FieldDef> &fields, QVector<QVariant> &values) override
+    {
+        sqlite3_stmt *st = m_st.get();
+        sqlite3_bind_int64(st, 1, id);
+        bool found = false;
+        try {
+            found = m_st.step() == SQLITE_ROW;
+        } catch (...) {
+            m_st.reset();
+            throw;
+        }
+        if (found) {
+            for (int i = 0; i < fields.size() && i < values.size(); ++i) {
+                const int type = sqlite3_column_type(st, i);
+                if (type == SQLITE_NULL) {
+                    values[i] = QVariant();
+                    continue;
+                }
+                switch (fields.at(i).kind) {
+                case FieldKind::Integer:
+                case FieldKind::AutoInc:
+                    values[i] = type == SQLITE_FLOAT ? int(sqlite3_column_double(st, i)) : int(sqlite3_column_int64(st, i));
+                    break;
+                case FieldKind::Float: values[i] = sqlite3_column_double(st, i); break;
+                case FieldKind::Boolean: values[i] = sqlite3_column_int64(st, i) != 0; break;
+                case FieldKind::String: values[i] = columnText(st, i); break;
+                case FieldKind::Date: {
+                    const QDate d = parseDate(columnText(st, i));
+                    values[i] = d.isValid() ? QVariant(d) : QVariant();
+                    break;
+                }
+                default: {
+                    static const SqliteDialect dialect;
+                    values[i] = dialect.fromDb(fields.at(i).kind, columnText(st, i));
+                }
+                }
+            }
+        }
+        m_st.reset();
+        return found;
+    }
+
+private:
+    NativeStatement m_st;
+};
+
+} // namespace
+
+std::unique_ptr<IdReader> SqliteDialect::idReader(Connection &c, const QString &sql) const
+{
+    return std::make_unique<NativeIdReader>(c, sql);
+}
+
+std::unique_ptr<RowReader> SqliteDialect::rowReader(Connection &c, const QString &sql) const
+{
+    return std::make_unique<NativeRowReader>(c, sql);
 }
 
 } // namespace store

@@ -33,6 +33,11 @@ public:
     QString insertSql(const QString &table, const QStringList &columns,
                       const QString &identity) const override;
     bool insertReturnsIdentity() const override { return false; }
+
+    // The cursor's statements run on SQLite's own handle of the connection: reading a
+    // keyset of a million rows through the generic layer costs twice as much.
+    std::unique_ptr<IdReader> idReader(Connection &c, const QString &sql) const override;
+    std::unique_ptr<RowReader> rowReader(Connection &c, const QString &sql) const override;
 };
 
 } // namespace store

@@ -63,6 +63,7 @@ void Table::reorder(const QString &oldName, const QString &oldFields)
         throw;
     }
     buildStatements();
+    prepareView();
     refresh(); // same row, new order
 }
 
@@ -73,15 +74,19 @@ void Table::setMasterSource(DataSource *source)
     disconnectMaster();
     m_masterSource = source;
     connectMaster();
-    if (active())
+    if (active()) {
+        prepareView();
         masterChanged();
+    }
 }
 
 void Table::setMasterFields(const QString &fields)
 {
     m_masterFields = fields;
-    if (active())
+    if (active()) {
+        prepareView();
         masterChanged();
+    }
 }
 
 void Table::connectMaster()
@@ -230,45 +235,66 @@ Table::Where Table::compileFilter(const std::optional<FilterExpression> &expr) c
     return w;
 }
 
-Table::Where Table::masterWhere() const
+bool Table::linkValues(QVariantList &binds) const
 {
-    Where w;
-    if (!m_masterSource || m_masterFields.isEmpty())
-        return w;
-    DataSet *master = m_masterSource->dataSet();
-    if (!master || !master->active()) {
-        w.nothing = true;
-        return w;
-    }
-    const QStringList masterNames = splitFieldList(m_masterFields);
-    const QStringList detailNames = splitFieldList(m_indexFieldNames.isEmpty() ? m_masterFields : m_indexFieldNames);
-    if (detailNames.size() < masterNames.size())
-        throw DatabaseError(QStringLiteral("%1: IndexFieldNames non copre i campi del master %2")
-                                .arg(name(), m_masterFields));
-    if (master->state() != DataSet::State::Insert && master->recordCount() == 0) {
-        w.nothing = true;
-        return w;
-    }
+    if (m_linkMaster.isEmpty())
+        return true;
+    DataSet *master = m_masterSource ? m_masterSource->dataSet() : nullptr;
+    if (!master || !master->active())
+        return false;
+    if (master->state() != DataSet::State::Insert && master->recordCount() == 0)
+        return false;
     const Dialect &d = m_conn->dialect();
-    for (int i = 0; i < masterNames.size(); ++i) {
-        const FieldDef &f = def(detailNames.at(i));
-        const QVariant v = master->fieldByName(masterNames.at(i)).value();
-        if (v.isNull()) {
-            w.nothing = true;
-            return w;
-        }
-        w.terms << d.equalsTerm(f.name, f.kind, m_order.caseInsensitive);
-        w.binds << d.toDb(f.kind, f.kind == FieldKind::String ? QVariant(v.toString()) : v);
+    for (int i = 0; i < m_linkMaster.size(); ++i) {
+        const FieldDef &f = m_linkDetail.at(i);
+        const QVariant v = master->fieldByName(m_linkMaster.at(i)).value();
+        if (v.isNull())
+            return false; // a blank key has no detail rows
+        binds << d.toDb(f.kind, f.kind == FieldKind::String ? QVariant(v.toString()) : v);
     }
-    return w;
+    return true;
 }
 
 Table::Where Table::viewWhere() const
 {
-    Where w = masterWhere();
+    Where w;
+    if (!linkValues(w.binds)) {
+        w.nothing = true;
+        return w;
+    }
+    const Dialect &d = m_conn->dialect();
+    for (const FieldDef &f : m_linkDetail)
+        w.terms << d.equalsTerm(f.name, f.kind, m_order.caseInsensitive);
     w.terms += m_filterWhere.terms;
     w.binds += m_filterWhere.binds;
     return w;
+}
+
+void Table::prepareView()
+{
+    m_linkDetail.clear();
+    m_linkMaster.clear();
+    if (m_masterSource && !m_masterFields.isEmpty()) {
+        const QStringList masterNames = splitFieldList(m_masterFields);
+        const QStringList detailNames = splitFieldList(m_indexFieldNames.isEmpty() ? m_masterFields : m_indexFieldNames);
+        if (detailNames.size() < masterNames.size())
+            throw DatabaseError(QStringLiteral("%1: IndexFieldNames non copre i campi del master %2")
+                                    .arg(name(), m_masterFields));
+        for (int i = 0; i < masterNames.size(); ++i)
+            m_linkDetail << def(detailNames.at(i));
+        m_linkMaster = masterNames;
+    }
+    const Dialect &d = m_conn->dialect();
+    QStringList terms;
+    for (const FieldDef &f : m_linkDetail)
+        terms << d.equalsTerm(f.name, f.kind, m_order.caseInsensitive);
+    terms += m_filterWhere.terms;
+    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(m_info.identity, m_info.name);
+    if (!terms.isEmpty())
+        sql += QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
+    sql += QStringLiteral(" ORDER BY ") + m_orderSql;
+    m_keysetReader = d.idReader(*m_conn, sql);
+    m_rowReader = d.rowReader(*m_conn, m_rowSql);
 }
 
 void Table::buildStatements()
@@ -292,19 +318,14 @@ void Table::loadIds()
 {
     m_ids.clear();
     m_stale = false;
-    const Where w = viewWhere();
-    if (w.nothing)
+    QVariantList binds;
+    if (!linkValues(binds))
         return;
-    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(m_info.identity, m_info.name);
-    if (!w.terms.isEmpty())
-        sql += QStringLiteral(" WHERE ") + w.terms.join(QStringLiteral(" AND "));
-    sql += QStringLiteral(" ORDER BY ") + m_orderSql;
-    QSqlQuery &q = m_conn->statement(sql);
-    m_conn->bindAll(q, w.binds);
-    m_conn->exec(q);
-    while (q.next())
-        m_ids.push_back(q.value(0).toLongLong());
-    q.finish();
+    binds += m_filterWhere.binds;
+    m_keysetReader->read(binds, m_ids);
+    // The cursor keeps the keyset and nothing more.
+    if (m_ids.size() > 4096 && m_ids.capacity() > m_ids.size() + m_ids.size() / 8)
+        m_ids.shrink_to_fit();
 }
 
 void Table::openCursor()
@@ -320,6 +341,7 @@ void Table::openCursor()
     m_order = order();
     m_filterWhere = compileFilter(activeFilter());
     buildStatements();
+    prepareView();
     loadIds();
     if (m_component)
         m_component->attach(this);
@@ -330,6 +352,8 @@ void Table::closeCursor()
     if (m_component)
         m_component->detach(this);
     m_component = nullptr;
+    m_keysetReader.reset();
+    m_rowReader.reset();
     m_conn = nullptr;
     m_ids.clear();
     m_ids.shrink_to_fit();
@@ -365,17 +389,7 @@ bool Table::readCurrent(QVector<QVariant> &values)
     const qint64 id = currentId();
     if (id < 0 && !m_stale)
         return false;
-    QSqlQuery &q = m_conn->statement(m_rowSql);
-    q.bindValue(0, id);
-    m_conn->exec(q);
-    const bool found = q.next();
-    if (found) {
-        const Dialect &d = m_conn->dialect();
-        for (int i = 0; i < m_info.fields.size() && i < values.size(); ++i)
-            values[i] = d.fromDb(m_info.fields.at(i).kind, q.value(i));
-    }
-    q.finish();
-    return found;
+    return m_rowReader->read(id, m_info.fields, values);
 }
 
 void Table::reloadRows()
@@ -461,9 +475,12 @@ void Table::applyFilter(const std::optional<FilterExpression> &expr)
     const Where previous = m_filterWhere;
     m_filterWhere = compiled;
     try {
+        prepareView();
         loadIds();
     } catch (...) {
         m_filterWhere = previous;
+        prepareView();
+        loadIds();
         throw;
     }
 }

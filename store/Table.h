@@ -7,7 +7,10 @@
 #include <QMetaObject>
 #include <QPointer>
 
+#include <memory>
 #include <vector>
+
+class QSqlQuery;
 
 namespace store {
 
@@ -87,8 +90,9 @@ private:
     QString resolved();
     Order order();
     Where compileFilter(const std::optional<FilterExpression> &expr) const;
-    Where masterWhere() const;
+    bool linkValues(QVariantList &binds) const;
     Where viewWhere() const;
+    void prepareView();
     const FieldDef &def(const QString &field) const;
     void buildStatements();
     void loadIds();
@@ -114,6 +118,10 @@ private:
     Where m_filterWhere;
     QString m_orderSql;
     QString m_rowSql;
+    QList<FieldDef> m_linkDetail;   // detail fields that follow the master
+    QStringList m_linkMaster;       // the master's fields they follow
+    std::unique_ptr<IdReader> m_keysetReader;
+    std::unique_ptr<RowReader> m_rowReader;
     std::vector<qint64> m_ids;
     bool m_stale = false;
     qint64 m_staleId = 0;
