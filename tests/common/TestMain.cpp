@@ -2,9 +2,12 @@
 // test, a fresh MORAVISTA_HOME so that no test sees another's files.
 #include "TestSupport.h"
 
+#include "platform/Application.h"
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
 #include "platform/Regional.h"
 
-#include <QApplication>
+#include <QDialog>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -22,6 +25,29 @@ std::vector<std::function<void()>> &hooks()
     return h;
 }
 
+// A box or form that no test answers is a fault of the test or of the code; it is
+// reported and answered as a user closing it would, so nothing ever waits.
+void resetFrame()
+{
+    platform::Clock::reset();
+    platform::Application::setTitle(QString());
+    platform::Application::setHelpFile(QString());
+    platform::Application::setErrorHandler(nullptr);
+    platform::Application::setExitFunction([](int code) {
+        ADD_FAILURE() << "the program asked to end with code " << code;
+    });
+    platform::Dialogs::setMessageResponder([](const platform::MessageRequest &r) {
+        ADD_FAILURE() << "unanswered message box \"" << r.title.toStdString() << "\": "
+                      << r.text.toStdString();
+        return platform::Dialogs::escapeButton(r.buttons) != QMessageBox::NoButton
+            ? platform::Dialogs::escapeButton(r.buttons) : r.defaultButton;
+    });
+    platform::Dialogs::setFormResponder([](QDialog &d) {
+        ADD_FAILURE() << "unanswered modal form \"" << d.windowTitle().toStdString() << "\" ("
+                      << d.objectName().toStdString() << ")";
+    });
+}
+
 class FreshHomeListener : public ::testing::EmptyTestEventListener {
 public:
     void OnTestStart(const ::testing::TestInfo &) override
@@ -29,6 +55,7 @@ public:
         m_dir = std::make_unique<QTemporaryDir>();
         qputenv("MORAVISTA_HOME", m_dir->path().toLocal8Bit());
         platform::Regional::reload();
+        resetFrame();
         for (auto &h : hooks())
             h();
     }
@@ -36,6 +63,7 @@ public:
     {
         for (auto &h : hooks())
             h();
+        resetFrame();
         m_dir.reset();
     }
 
@@ -61,7 +89,7 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    platform::Application app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new testsupport::FreshHomeListener);
     return RUN_ALL_TESTS();

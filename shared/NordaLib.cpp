@@ -1,0 +1,131 @@
+#include "NordaLib.h"
+#include "DeskStatusBar.h"
+
+#include "platform/Application.h"
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "platform/Regional.h"
+
+#include <QFontMetrics>
+
+using platform::Dialogs;
+
+namespace {
+
+const int kPannelloAgenzia = 0;
+const int kPannelloCassa = 1;
+const int kPannelloOrologio = 2;
+const int kPannelloAiuto = 3;
+const int kMargineTesto = 35;
+
+} // namespace
+
+QString TestoOrologio(const QDateTime &momento)
+{
+    const platform::Regional &reg = platform::Regional::current();
+    QString testo = reg.longDate(momento.date()) + QStringLiteral(" ... ")
+        + momento.time().toString(QStringLiteral("HH.mm.ss"));
+    // Initials to upper case; only a to z change, accented letters stay as they are.
+    bool iniziale = true;
+    for (QChar &c : testo) {
+        if (iniziale && c >= u'a' && c <= u'z')
+            c = QChar(c.unicode() - u'a' + u'A');
+        iniziale = (c == u' ');
+    }
+    return u' ' + testo;
+}
+
+void AggiornaOrologio(DeskStatusBar *barra)
+{
+    barra->setPanelText(kPannelloOrologio, TestoOrologio(platform::Clock::now()));
+}
+
+void DimensionaPannelli(DeskStatusBar *barra)
+{
+    const QFontMetrics fm(barra->font());
+    for (int i : {kPannelloAgenzia, kPannelloCassa}) {
+        const int larghezza = fm.horizontalAdvance(barra->panelText(i));
+        if (larghezza > barra->panelWidth(i))
+            barra->setPanelWidth(i, larghezza + kMargineTesto);
+        barra->setPanelAlignment(i, Qt::AlignHCenter);
+    }
+    barra->setPanelWidth(kPannelloOrologio,
+                         barra->width() - barra->panelWidth(kPannelloAgenzia)
+                             - barra->panelWidth(kPannelloCassa)
+                             - barra->panelWidth(kPannelloAiuto));
+}
+
+double Arrotonda2(double valore)
+{
+    const platform::Regional &reg = platform::Regional::current();
+    const QString testo = reg.formatFloat(QStringLiteral("##0.00"), valore);
+    return reg.parseFloat(testo).value_or(0.0);
+}
+
+QDate ControllaData(const QString &text)
+{
+    const QDate oggi = platform::Clock::today();
+    const QString giornoOggi = QStringLiteral("%1").arg(oggi.day(), 2, 10, QChar(u'0'));
+    const QString meseOggi = QStringLiteral("%1").arg(oggi.month(), 2, 10, QChar(u'0'));
+    const QString annoOggi = QStringLiteral("%1").arg(oggi.year(), 4, 10, QChar(u'0'));
+
+    QString cifre;
+    for (QChar c : text)
+        if (c >= u'0' && c <= u'9')
+            cifre += c;
+
+    QString giorno, mese, anno;
+    const int n = int(cifre.size());
+    bool valida = n <= 10;
+    if (valida) {
+        switch (n) {
+        case 0: giorno = giornoOggi; mese = meseOggi; anno = annoOggi; break;
+        case 1: giorno = u'0' + cifre; mese = meseOggi; anno = annoOggi; break;
+        case 2: giorno = cifre; mese = meseOggi; anno = annoOggi; break;
+        case 3: giorno = cifre.left(2); mese = u'0' + cifre.mid(2, 1); anno = annoOggi; break;
+        case 4: giorno = cifre.left(2); mese = cifre.mid(2, 2); anno = annoOggi; break;
+        default:
+            giorno = cifre.left(2);
+            mese = cifre.mid(2, 2);
+            // Today's year supplies the leading digits the input leaves out.
+            anno = n >= 8 ? cifre.mid(4, 4) : annoOggi.left(8 - n) + cifre.mid(4);
+            break;
+        }
+    }
+
+    if (valida) {
+        int a = anno.toInt();
+        const int m = mese.toInt();
+        const int g = giorno.toInt();
+        if (a < 100)
+            a += oggi.year() / 100 * 100;
+        const QDate data(a, m, g);
+        if (a >= 1 && a <= 9999 && data.isValid())
+            return data;
+    }
+    Messaggio(QStringLiteral("Data non valida"));
+    return oggi;
+}
+
+void Avviso(const QString &messaggio)
+{
+    Dialogs::messageDlg(messaggio, platform::DialogKind::Warning, QMessageBox::Ok);
+}
+
+void Messaggio(const QString &messaggio)
+{
+    Dialogs::showMessage(messaggio);
+}
+
+bool Conferma(const QString &domanda)
+{
+    return Dialogs::show(platform::Application::title(), domanda, QMessageBox::Question,
+                         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
+        == QMessageBox::Yes;
+}
+
+void ErroreApertura(const QString &messaggio)
+{
+    Dialogs::show(QStringLiteral("Errore apertura programma"), messaggio,
+                  QMessageBox::Information, QMessageBox::Ok);
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+// The desk library: routines shared by the programs of the suite.
+
+#include <QDate>
+#include <QString>
+
+class DeskStatusBar;
+class QWidget;
+
+// Status bar of the desk windows (panels: agency, desk and date, clock, "Aiuto").
+void AggiornaOrologio(DeskStatusBar *barra);
+void DimensionaPannelli(DeskStatusBar *barra);
+// The text AggiornaOrologio writes for a moment (leading blank included).
+QString TestoOrologio(const QDateTime &momento);
+
+// An amount rounded to cents: half away from zero on the value's 18-digit decimal form.
+double Arrotonda2(double valore);
+
+// Completes and checks a typed date; an invalid one is reported and gives today.
+QDate ControllaData(const QString &text);
+
+// Message boxes.
+void Avviso(const QString &messaggio);
+void Messaggio(const QString &messaggio);
+bool Conferma(const QString &domanda);
+void ErroreApertura(const QString &messaggio);
