@@ -40,6 +40,16 @@ QString resolveCaseInsensitive(const QString &path)
     return QString();
 }
 
+// A page of the help folder, with the paragraph after '#' when the context names one.
+QUrl pageUrl(const QString &folder, const QString &page)
+{
+    const int hash = page.indexOf(u'#');
+    QUrl url = QUrl::fromLocalFile(QDir(folder).absoluteFilePath(hash < 0 ? page : page.left(hash)));
+    if (hash >= 0)
+        url.setFragment(page.mid(hash + 1));
+    return url;
+}
+
 } // namespace
 
 HelpFile HelpFile::load(const QString &path)
@@ -135,7 +145,7 @@ HelpWindow::HelpWindow(QWidget *parent)
     connect(m_forward, &QToolButton::clicked, m_browser, &QTextBrowser::forward);
     connect(close, &QToolButton::clicked, this, &QWidget::close);
     connect(m_contents, &QToolButton::clicked, this, [this] {
-        m_browser->setSource(QUrl::fromLocalFile(QDir(m_file.folder()).absoluteFilePath(m_file.page(0))));
+        m_browser->setSource(pageUrl(m_file.folder(), m_file.page(0)));
     });
 }
 
@@ -144,7 +154,7 @@ void HelpWindow::showHelp(const HelpFile &file, int context)
     m_file = file;
     setWindowTitle(file.title().isEmpty() ? QStringLiteral("Guida") : file.title());
     m_browser->setSearchPaths({file.folder()});
-    m_browser->setSource(QUrl::fromLocalFile(QDir(file.folder()).absoluteFilePath(file.page(context))));
+    m_browser->setSource(pageUrl(file.folder(), file.page(context)));
 }
 
 QString HelpWindow::currentPage() const

@@ -4,8 +4,13 @@
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "platform/Presence.h"
 #include "platform/Regional.h"
+#include "platform/Registry.h"
+#include "platform/Shell.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFontMetrics>
 
 using platform::Dialogs;
@@ -128,4 +133,51 @@ void ErroreApertura(const QString &messaggio)
 {
     Dialogs::show(QStringLiteral("Errore apertura programma"), messaggio,
                   QMessageBox::Information, QMessageBox::Ok);
+}
+
+int EseguiProgramma(const QString &file, const QString &parametri, const QString &cartella,
+                    int modo)
+{
+    return platform::Shell::execute(file, parametri, cartella, modo);
+}
+
+QString CartellaProgramma()
+{
+    return QDir(QCoreApplication::applicationDirPath()).absolutePath() + QDir::separator();
+}
+
+int AvviaProgramma(const QString &file)
+{
+    return AvviaProgrammaConParametri(file, QString());
+}
+
+int AvviaProgrammaConParametri(const QString &file, const QString &parametri)
+{
+    // The empty quoted argument makes the caller's text the program's first parameter,
+    // and leaves none at all when there is no text.
+    const int kNascosto = 0;
+    return EseguiProgramma(file, QStringLiteral("\"\"") + parametri, CartellaProgramma(),
+                           kNascosto);
+}
+
+bool ProgrammaGiaAttivo(const QString &titolo)
+{
+    if (!platform::Presence::isPresent(titolo))
+        return false;
+    ErroreApertura(QStringLiteral("Programma già esistente in memoria"));
+    return true;
+}
+
+void ControllaTipoMenu(QWidget *form)
+{
+    platform::Registry reg(platform::Registry::Root::LocalMachine);
+    reg.openKey(QStringLiteral("Software\\Moravista\\Menu"), true);
+    const QString tipo = reg.readString(QStringLiteral("TipoMenu"));
+    reg.closeKey();
+    const QString atteso = tipo == u"0" ? QStringLiteral("DemoBar")
+                                        : QStringLiteral("FrmMenuGenerale");
+    if (form->objectName() == atteso)
+        return;
+    Messaggio(QStringLiteral("Riaprire il programma per rendere effettive le modifiche!"));
+    platform::Application::exitProgram(0);
 }

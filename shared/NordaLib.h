@@ -25,3 +25,17 @@ void Avviso(const QString &messaggio);
 void Messaggio(const QString &messaggio);
 bool Conferma(const QString &domanda);
 void ErroreApertura(const QString &messaggio);
+
+// Starting the suite's programs (the menu's own folder is where they live).
+int EseguiProgramma(const QString &file, const QString &parametri, const QString &cartella,
+                    int modo);
+int AvviaProgramma(const QString &file);
+int AvviaProgrammaConParametri(const QString &file, const QString &parametri);
+// The folder of the running program, with its trailing separator.
+QString CartellaProgramma();
+
+// Whether a program with that application title runs (then it says so first).
+bool ProgrammaGiaAttivo(const QString &titolo);
+
+// Ends the program when the running menu form no longer matches the menu mode.
+void ControllaTipoMenu(QWidget *form);

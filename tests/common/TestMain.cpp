@@ -7,7 +7,13 @@
 #include "platform/Dialogs.h"
 #include "platform/Regional.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -81,6 +87,26 @@ void addResetHook(std::function<void()> hook)
 QString home()
 {
     return qEnvironmentVariable("MORAVISTA_HOME");
+}
+
+QString shellProbePath()
+{
+    return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("shellprobe"));
+}
+
+QStringList waitForShellProbe(int timeoutMs)
+{
+    const QString path = QDir(home()).absoluteFilePath(QStringLiteral("shellprobe.txt"));
+    QDeadlineTimer deadline(timeoutMs);
+    while (!QFileInfo::exists(path) && !deadline.hasExpired())
+        QThread::msleep(20);
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    QStringList lines = QString::fromLocal8Bit(f.readAll()).split(u'\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
 }
 
 } // namespace testsupport
