@@ -9,9 +9,16 @@
 #include "platform/Registry.h"
 #include "platform/Shell.h"
 
+#include "store/Connection.h"
+#include "store/Database.h"
+#include "store/Session.h"
+#include "store/Table.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFontMetrics>
+
+#include <optional>
 
 using platform::Dialogs;
 
@@ -22,6 +29,17 @@ const int kPannelloCassa = 1;
 const int kPannelloOrologio = 2;
 const int kPannelloAiuto = 3;
 const int kMargineTesto = 35;
+
+// Closes the agency table when the routine ends, however it ends.
+struct ChiusuraTabella {
+    store::Table &tabella;
+    ~ChiusuraTabella() { tabella.close(); }
+};
+
+QString campoContatore(int cassa)
+{
+    return QStringLiteral("NumRegCassa") + QString::number(cassa);
+}
 
 } // namespace
 
@@ -133,6 +151,47 @@ void ErroreApertura(const QString &messaggio)
 {
     Dialogs::show(QStringLiteral("Errore apertura programma"), messaggio,
                   QMessageBox::Information, QMessageBox::Ok);
+}
+
+int ProssimoNumRegCassa(store::Table &tabella, int cassa)
+{
+    ChiusuraTabella chiusura{tabella};
+    tabella.close(); // read the row as it is now, not as the caller last saw it
+    tabella.open();
+    return tabella.fieldByName(campoContatore(cassa)).asInteger() + 1;
+}
+
+void IncrementaNumRegCassa(store::Table &tabella, int cassa)
+{
+    ChiusuraTabella chiusura{tabella};
+    tabella.close();
+    // Read and write the counter under the archive's write lock, so that two desks
+    // incrementing at once never lose a number. Inside a caller's transaction the lock
+    // is already that transaction's.
+    store::Connection &archivio = store::Session::instance().connectionFor(tabella.databaseName());
+    std::optional<store::Transaction> transazione;
+    if (!archivio.inTransaction())
+        transazione.emplace(archivio);
+    archivio.lockTable(tabella.tableName());
+    tabella.open();
+    tabella.edit();
+    store::Field &contatore = tabella.fieldByName(campoContatore(cassa));
+    contatore.setAsInteger(contatore.asInteger() + 1);
+    tabella.post();
+    tabella.close();
+    if (transazione)
+        transazione->commit();
+}
+
+QDate DataLavoroCassa(store::Table &tabella, int cassa)
+{
+    ChiusuraTabella chiusura{tabella};
+    tabella.close();
+    tabella.open();
+    const QString campo = (cassa == 4 || cassa == 9)
+        ? QStringLiteral("DataCassa") + QString::number(cassa)
+        : QStringLiteral("DataDiLavoro");
+    return tabella.fieldByName(campo).asDate();
 }
 
 int EseguiProgramma(const QString &file, const QString &parametri, const QString &cartella,

@@ -8,6 +8,10 @@
 class DeskStatusBar;
 class QWidget;
 
+namespace store {
+class Table;
+}
+
 // Status bar of the desk windows (panels: agency, desk and date, clock, "Aiuto").
 void AggiornaOrologio(DeskStatusBar *barra);
 void DimensionaPannelli(DeskStatusBar *barra);
@@ -25,6 +29,13 @@ void Avviso(const QString &messaggio);
 void Messaggio(const QString &messaggio);
 bool Conferma(const QString &domanda);
 void ErroreApertura(const QString &messaggio);
+
+// Registration counters and working dates of the cash desks, kept in the agency header
+// table (IntestazioneAgenzia.DB). Each opens the table and closes it again, also when the
+// caller had it open and also when the engine fails; the engine's errors reach the caller.
+int ProssimoNumRegCassa(store::Table &tabella, int cassa);
+void IncrementaNumRegCassa(store::Table &tabella, int cassa);
+QDate DataLavoroCassa(store::Table &tabella, int cassa);
 
 // Starting the suite's programs (the menu's own folder is where they live).
 int EseguiProgramma(const QString &file, const QString &parametri, const QString &cartella,
