@@ -8,7 +8,10 @@ DeskStatusBar::DeskStatusBar(QWidget *parent)
 {
     setMouseTracking(true);
     setAutoFillBackground(true);
-    setBackgroundRole(QPalette::Button);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
+    pal.setColor(QPalette::WindowText, Qt::black);
+    setPalette(pal);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
@@ -100,8 +103,9 @@ void DeskStatusBar::paintEvent(QPaintEvent *)
         if (r.width() <= 0)
             continue;
         if (panel.bevel != Bevel::None) {
-            const QColor dark = pal.color(QPalette::Dark);
-            const QColor light = pal.color(QPalette::Light);
+            // The classic desktop bevel: grey shadow, white light.
+            const QColor dark(0x80, 0x80, 0x80);
+            const QColor light(0xFF, 0xFF, 0xFF);
             const QColor topLeft = panel.bevel == Bevel::Lowered ? dark : light;
             const QColor bottomRight = panel.bevel == Bevel::Lowered ? light : dark;
             p.setPen(topLeft);
@@ -112,7 +116,7 @@ void DeskStatusBar::paintEvent(QPaintEvent *)
             p.drawLine(r.topRight(), r.bottomRight());
         }
         const QRect textRect = r.adjusted(3, 1, -2, -1);
-        p.setPen(pal.color(QPalette::ButtonText));
+        p.setPen(pal.color(QPalette::WindowText));
         p.setClipRect(r.adjusted(1, 1, -1, -1));
         Qt::Alignment a = panel.alignment & Qt::AlignHorizontal_Mask;
         p.drawText(textRect, int(a | Qt::AlignVCenter | Qt::TextSingleLine), panel.text);
