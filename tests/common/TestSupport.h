@@ -20,4 +20,10 @@ void addResetHook(std::function<void()> hook);
 // The current test's MORAVISTA_HOME.
 QString home();
 
+// The probe program in bin/: started, it records its working folder and arguments.
+QString shellProbePath();
+// What the probe recorded (working folder, then one argument a line), waiting for it to
+// run; empty when it did not run in time.
+QStringList waitForShellProbe(int timeoutMs = 15000);
+
 } // namespace testsupport
