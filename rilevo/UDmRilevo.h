@@ -1,0 +1,72 @@
+#pragma once
+
+#include "rilevo/RilevoView.h"
+#include "shared/AliasEd.h"
+#include "store/DataSource.h"
+#include "store/Database.h"
+#include "store/Query.h"
+#include "store/Table.h"
+
+#include <QDate>
+#include <QObject>
+#include <QStringList>
+
+// The viewer's data module: the browser of registrations with its five detail views, the
+// code tables of the search, the two totals queries, and the live tables the reversal
+// writes. It chooses the archive when it is created and recomputes the totals after
+// every move of the browser.
+class TDmRilevo : public QObject {
+    Q_OBJECT
+public:
+    // `arguments` are the program's command-line parameters (without the program name).
+    explicit TDmRilevo(const QStringList &arguments, QObject *parent = nullptr);
+    ~TDmRilevo() override;
+
+    void setView(RilevoView *view) { m_view = view; }
+    RilevoView *view() const { return m_view; }
+    bool storico() const { return m_storico; }
+
+    // Opens the detail tables and then the browser (opening an open one changes nothing).
+    void ApriTabelle();
+
+    // Dataset events.
+    void TbMovimentiAfterScroll();
+    void TbMovimentiCalcFields();
+    void TbColonneCalcFields();
+
+    // The reversal of the browser's current registration, all or nothing: every write to
+    // the live archive happens in one transaction, the desk counter included.
+    void StornaRegistrazione();
+    void StornaCoge(int cassaStornata, int numeroStornato, int cassaNuova, int numeroNuovo,
+                    const QDate &dataNuova, const QDate &dataStornata, const QString &descrizione);
+
+    // Database component and datasets on the local database "Rilevo".
+    store::Database Database;
+    store::Table TbMovimenti, TbColonne, TbFinanziario, TbCassetto, TbAssegni, TbTitoli;
+    store::Query QSaldo, QSquadratura;
+    // Datasets on the live archive.
+    store::Table TbCausali, LeCausali, TbZone, TbProduttori, TbAgenzia;
+    store::Table TbM2, TbCol2, TbF2, TbCoge;
+    store::Query QCoge;
+    store::Table Anticipi;
+    TAliasEditor Lalias;
+
+    store::DataSource DsMovimenti, DsColonne, dsFinanziario, DsCassetto, DsAssegni, DsTitoli;
+    store::DataSource dsCausali, DsZone, dsProduttori;
+
+    double ValoreEuro = 0.0;
+    double SaldoColonne = 0.0;
+    double TotaleGCF = 0.0;
+    double Squadratura = 0.0;
+
+private:
+    void DmRilevoCreate(const QStringList &arguments);
+    void aggiungiIdxRilevo();
+    void segnaAnticipo(const QString &alias, const QString &polizza, const QString &quietanza);
+    void riallinea();
+    void setText(RilevoView::Text which, const QString &text);
+
+    RilevoView *m_view = nullptr;
+    bool m_storico = false;
+    bool m_avvisoCambio = false; // the missing-rate warning is given once per run
+};

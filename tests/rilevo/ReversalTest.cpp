@@ -1,0 +1,427 @@
+// The reversal of a registration: the checks of the button, the mirror registration with
+// its lines, the titles, the ledger, the counter, and all-or-nothing on failure.
+#include "RilevoFixture.h"
+
+#include "rilevo/Storno.h"
+#include "store/Schema.h"
+#include "store/Table.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+using namespace rilevotest;
+using rilevo::ReversalOutcome;
+
+namespace {
+
+const QDate d01(2001, 3, 15);
+const QDate today(2026, 12, 14);
+
+// Every row of every table of an archive, as text: "unchanged" means this is equal.
+QString dump(const QString &alias)
+{
+    store::Connection &c = store::Session::instance().connectionFor(alias);
+    QString out;
+    for (const store::TableSchema &t : store::agencySchema()) {
+        const auto name = c.findTable(t.name);
+        if (!name)
+            continue;
+        QSqlQuery q(c.db());
+        q.exec(QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(*name, c.tableInfo(*name).identity));
+        while (q.next()) {
+            out += *name + u':';
+            for (int i = 0; i < q.record().count(); ++i)
+                out += q.value(i).toString() + u'|';
+            out += u'\n';
+        }
+    }
+    return out;
+}
+
+// One row of a table matching an SQL condition, field by field.
+QVariantMap rowOf(const QString &table, const QString &where, const QString &alias = L)
+{
+    store::Table t;
+    t.setObjectName(table);
+    t.setDatabaseName(alias);
+    t.setTableName(table);
+    t.open();
+    QVariantMap out;
+    for (t.first(); !t.eof(); t.next()) {
+        bool match = true;
+        for (const QString &cond : where.split(QStringLiteral(" and "))) {
+            const QStringList kv = cond.split(u'=');
+            match = match && t.fieldByName(kv[0].trimmed()).asString() == kv[1].trimmed();
+        }
+        if (match) {
+            for (const QString &f : t.fieldNames())
+                out.insert(f, t.fieldByName(f).value());
+            break;
+        }
+    }
+    return out;
+}
+
+class Reversal : public RilevoTest {
+protected:
+    void SetUp() override
+    {
+        RilevoTest::SetUp();
+        if (IsSkipped())
+            return;
+        header();
+    }
+
+    // Registration 12 of 15/03/2001 on desk 2: three column lines (one settling the
+    // advance on title P001/Q001), a drawer row, two bank rows, two cheques, two titles
+    // and a ledger line already transferred.
+    void registration(int numero = 12, bool withDrawer = true)
+    {
+        reg(L, 2, numero, d01,
+            {{"TotaleOperazione", 350.0}, {"Agente", "0007"}, {"Zona", "0003"}, {"CausaleMastrino", "MO34"},
+             {"CausaleC", "AB"}, {"ImpR", "I1"}, {"AliR", "A1"}, {"DescrizioneOperazione", "Incasso premi"}});
+        detail("Colonne.db", 2, numero, d01,
+               {{"Colonna", "AGEN"}, {"CausaleMastrino", "MO34"}, {"Polizza", "P001"}, {"Quietanza", "Q001"},
+                {"ColonnaEntrata", 100.0}, {"ColonnaUscita", 0.0}, {"Spef", "X"}, {"DescrizioneOperazione", "riga 1"}});
+        detail("Colonne.db", 2, numero, d01,
+               {{"Colonna", "CASS"}, {"CausaleMastrino", "IN01"}, {"ColonnaEntrata", 0.0}, {"ColonnaUscita", 30.0}});
+        detail("Colonne.db", 2, numero, d01,
+               {{"Colonna", "PREM"}, {"CausaleMastrino", "IN01"}, {"ColonnaEntrata", 280.0}, {"ColonnaUscita", 0.0}});
+        if (withDrawer)
+            drawer(2, numero, d01,
+                   {{"Ragioneria", 2}, {"DataValuta", d01}, {"CausaleMastrino", "IN01"}, {"ContanteEuro", 200.0},
+                    {"AssegnoEuro", 50.0}, {"ContanteLire", 1000.0}});
+        bank(2, numero, d01, QStringLiteral("030691601"), {{"ContanteEuro", 60.0}, {"Ragioneria", 3}});
+        bank(2, numero, d01, QStringLiteral("020081234"), {{"AssegnoEuro", 40.0}, {"DataEC", d01}});
+        detail("Assegni.db", 2, numero, d01, {{"ImportoEuro", 30.0}, {"NumeroAssegno", "A1"}});
+        detail("Assegni.db", 2, numero, d01, {{"ImportoEuro", 20.0}, {"NumeroAssegno", "A2"}});
+        detail("Titoli.db", 2, numero, d01, {{"Polizza", "P777"}, {"Quietanza", "1"}, {"Premio", 200.0}});
+        detail("Titoli.db", 2, numero, d01, {{"Polizza", "P778"}, {"Quietanza", "1"}, {"Premio", 80.0}});
+        // The title whose advance the registration settles, collected by another one.
+        if (!m_settledTitle) {
+            m_settledTitle = true;
+            reg(L, 1, 5, QDate(2001, 2, 1));
+            detail("Titoli.db", 1, 5, QDate(2001, 2, 1), {{"Polizza", "P001"}, {"Quietanza", "Q001"}, {"Esito", "I"}});
+        }
+    }
+    bool m_settledTitle = false;
+    static void ledger(int numero, int riga, int flag, const QVariantMap &extra = {})
+    {
+        QVariantMap v{{"Riga", riga}, {"Flag", flag}, {"DaAvConto", "d"}, {"DaAvContropartita", "a"},
+                      {"ImportoEntrata", 350.0}, {"ImportoUscita", 0.0}, {"Varie", 1.5}, {"Conto", "20010001"},
+                      {"Contropartita", "10020001"}, {"NumeroDocumento", "D12"}, {"DataDocumento", d01},
+                      {"Riferimento", "R12"}, {"Anno", "2001"}, {"Causale", "101"}, {"Abbuono", "N"},
+                      {"DescrizioneCausale", "Incasso"}, {"DescrizioneAggiuntiva", "agg"}};
+        v.insert(extra);
+        detail("Coge.DB", 2, numero, d01, v);
+    }
+
+    int counter(int desk)
+    {
+        return rowOf(QStringLiteral("IntestazioneAgenzia.DB"), QString::fromLatin1("CassaOperativa=%1")
+                     .arg(rowOf(QStringLiteral("IntestazioneAgenzia.DB"), QStringLiteral("FlagCoge=SI"))
+                              .value("CassaOperativa").toInt()))
+            .value(QStringLiteral("NumRegCassa%1").arg(desk)).toInt();
+    }
+
+    ReversalOutcome reverse(TDmRilevo &dm, QMessageBox::StandardButton answer = QMessageBox::Yes)
+    {
+        boxes.answer(answer);
+        return rilevo::requestReversal(dm);
+    }
+
+    platform::ScriptedResponder boxes;
+};
+
+} // namespace
+
+TEST_P(Reversal, MirrorsTheRegistrationOnTheOperatingDesk)
+{
+    createHistoricalArchive(GetParam());
+    addRow(S, QStringLiteral("Titoli.db"),
+           {{"Cassa", 1}, {"NumeroRegistrazione", 5}, {"DataRegistrazione", QDate(2001, 2, 1)}, {"Polizza", "P001"},
+            {"Quietanza", "Q001"}});
+    registration();
+    ledger(12, 1, 1);
+    auto dm = module();
+    ASSERT_TRUE(locate(*dm, 2, 12));
+    dm->TbColonne.last(); // the operator looks at the third column line
+    dm->TbFinanziario.last();
+
+    EXPECT_EQ(reverse(*dm), ReversalOutcome::Done);
+    ASSERT_EQ(boxes.requests().size(), 2u);
+    EXPECT_EQ(boxes.requests()[0].text, QStringLiteral("Confermi lo storno di questa registrazione?"));
+    EXPECT_EQ(boxes.requests()[0].buttons, QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(boxes.requests()[1].text, QStringLiteral("Registrazione stornata!"));
+    EXPECT_EQ(boxes.requests()[1].icon, QMessageBox::NoIcon);
+
+    // The new registration: desk 1, its next number, its working date.
+    EXPECT_EQ(counter(1), 41);
+    const QVariantMap m = rowOf(QStringLiteral("Movimenti.db"), QStringLiteral("Cassa=1 and NumeroRegistrazione=41"));
+    ASSERT_FALSE(m.isEmpty());
+    EXPECT_EQ(m["DataRegistrazione"].toDate(), today);
+    EXPECT_DOUBLE_EQ(m["TotaleOperazione"].toDouble(), -350.0);
+    EXPECT_EQ(m["DescrizioneOperazione"].toString(), QStringLiteral("Storno Op.N. 12-15/03/2001"));
+    for (const char *f : {"Agente", "Zona", "CausaleMastrino", "CausaleC", "ImpR", "AliR"})
+        EXPECT_EQ(m[f], rowOf(QStringLiteral("Movimenti.db"), QStringLiteral("Cassa=2 and NumeroRegistrazione=12"))[f]) << f;
+    EXPECT_TRUE(m["Storno"].toBool());
+    EXPECT_FALSE(m["Stornato"].toBool());
+    EXPECT_EQ(m["MovimentoStornato"].toInt(), 12);
+    EXPECT_TRUE(m["MovimentoCheStorna"].isNull());
+    EXPECT_EQ(m["DataOperazione"].toDate(), today);
+    EXPECT_EQ(m["OraOperazione"].toTime(), QTime(14, 8, 31));
+
+    // The reversed one points at it.
+    const QVariantMap old = rowOf(QStringLiteral("Movimenti.db"), QStringLiteral("Cassa=2 and NumeroRegistrazione=12"));
+    EXPECT_TRUE(old["Stornato"].toBool());
+    EXPECT_EQ(old["MovimentoCheStorna"].toInt(), 41);
+
+    // Three column lines, negated (not exchanged), with the new description.
+    const QString newKey = QStringLiteral("Cassa = 1 AND NumeroRegistrazione = 41");
+    EXPECT_EQ(countRows(L, QStringLiteral("Colonne"), newKey), 3);
+    EXPECT_EQ(countRows(L, QStringLiteral("Colonne"), newKey + " AND ColonnaEntrata = -100 AND ColonnaUscita = 0 AND Colonna = 'AGEN' AND Spef = 'X' AND Polizza = 'P001'"), 1);
+    EXPECT_EQ(countRows(L, QStringLiteral("Colonne"), newKey + " AND ColonnaEntrata = 0 AND ColonnaUscita = -30"), 1);
+    EXPECT_EQ(countRows(L, QStringLiteral("Colonne"), newKey + " AND ColonnaEntrata = -280"), 1);
+    EXPECT_EQ(countRows(L, QStringLiteral("Colonne"), newKey + " AND DescrizioneOperazione = 'Storno Op.N. 12-15/03/2001'"), 3);
+    // One drawer row and two bank rows, negated.
+    EXPECT_EQ(countRows(L, QStringLiteral("Finanziario"), newKey), 3);
+    EXPECT_EQ(countRows(L, QStringLiteral("Finanziario"), newKey + " AND ABICAB = '000000001' AND ContanteEuro = -200 AND AssegnoEuro = -50 AND ContanteLire = -1000 AND Ragioneria = 2"), 1);
+    EXPECT_EQ(countRows(L, QStringLiteral("Finanziario"), newKey + " AND ABICAB = '030691601' AND ContanteEuro = -60 AND Ragioneria = 3"), 1);
+    EXPECT_EQ(countRows(L, QStringLiteral("Finanziario"), newKey + " AND ABICAB = '020081234' AND AssegnoEuro = -40"), 1);
+    // No cheque, no title for either; the reversed lines themselves unchanged.
+    const QString oldKey = QStringLiteral("Cassa = 2 AND NumeroRegistrazione = 12");
+    EXPECT_EQ(countRows(L, QStringLiteral("Assegni")), 0);
+    EXPECT_EQ(countRows(L, QStringLiteral("Titoli"), oldKey), 0);
+    EXPECT_EQ(countRows(L, QStringLiteral("Colonne"), oldKey + " AND (ColonnaEntrata > 0 OR ColonnaUscita > 0)"), 3);
+    EXPECT_EQ(countRows(L, QStringLiteral("Finanziario"), oldKey), 3);
+    // The settled advance, in both archives.
+    EXPECT_EQ(rowOf(QStringLiteral("Titoli.db"), QStringLiteral("Polizza=P001"))["Esito"].toString(), QStringLiteral("A"));
+    EXPECT_EQ(rowOf(QStringLiteral("Titoli.db"), QStringLiteral("Polizza=P001"), S)["Esito"].toString(), QStringLiteral("A"));
+    // The ledger mirror: sides swapped, amounts unchanged, not yet transferred.
+    const QVariantMap c = rowOf(QStringLiteral("Coge.DB"), QStringLiteral("Cassa=1 and NumeroRegistrazione=41"));
+    ASSERT_FALSE(c.isEmpty());
+    EXPECT_EQ(c["DaAvConto"].toString(), QStringLiteral("a"));
+    EXPECT_EQ(c["DaAvContropartita"].toString(), QStringLiteral("d"));
+    EXPECT_DOUBLE_EQ(c["ImportoEntrata"].toDouble(), 350.0);
+    EXPECT_DOUBLE_EQ(c["Varie"].toDouble(), 1.5);
+    EXPECT_EQ(c["Flag"].toInt(), 0);
+    EXPECT_EQ(c["DataRegistrazione"].toDate(), today);
+    EXPECT_EQ(c["DescrizioneCausale"].toString(), QStringLiteral("Storno Op.N. 12-15/03/2001"));
+    EXPECT_TRUE(c["DescrizioneAggiuntiva"].toString().isEmpty());
+    for (const char *f : {"Conto", "Contropartita", "NumeroDocumento", "DataDocumento", "Riferimento", "Anno", "Causale", "Abbuono"})
+        EXPECT_EQ(c[f], rowOf(QStringLiteral("Coge.DB"), QStringLiteral("Cassa=2"))[f]) << f;
+    EXPECT_EQ(rowOf(QStringLiteral("Coge.DB"), QStringLiteral("Cassa=2"))["Flag"].toInt(), 1);
+
+    // The browser shows the new state.
+    EXPECT_TRUE(dm->TbMovimenti.fieldByName("Stornato").asBoolean());
+    EXPECT_EQ(dm->TbMovimenti.fieldByName("NumeroRegistrazione").asInteger(), 12);
+    EXPECT_EQ(dm->TbAssegni.recordCount(), 0);
+    EXPECT_EQ(dm->TbColonne.recordCount(), 3);
+    EXPECT_TRUE(locate(*dm, 1, 41));
+}
+
+TEST_P(Reversal, TheDescriptionKeepsThirtyCharacters)
+{
+    registration(1234567);
+    auto dm = module();
+    ASSERT_TRUE(locate(*dm, 2, 1234567));
+    EXPECT_EQ(reverse(*dm), ReversalOutcome::Done);
+    EXPECT_EQ(rowOf(QStringLiteral("Movimenti.db"), QStringLiteral("Cassa=1 and NumeroRegistrazione=41"))["DescrizioneOperazione"],
+              QStringLiteral("Storno Op.N. 1234567-15/03/200"));
+}
+
+TEST_P(Reversal, RefusalsNameTheLinkedNumberAndChangeNothing)
+{
+    reg(L, 2, 12, d01, {{"Stornato", true}, {"MovimentoCheStorna", 15}});
+    reg(L, 1, 15, today, {{"Storno", true}, {"MovimentoStornato", 12}});
+    reg(L, 3, 0, d01);
+    const struct {
+        int cassa, numero;
+        ReversalOutcome outcome;
+        const char *text;
+    } cases[] = {
+        {2, 12, ReversalOutcome::AlreadyReversed,
+         "Storno impossibile!\nQuesta registrazione risulta già stornata dalla registrazione n. 15."},
+        {1, 15, ReversalOutcome::IsAReversal, "Storno impossibile!\nQuesta registrazione è lo storno della registrazione n. 12."},
+        {3, 0, ReversalOutcome::CarryForward, "Non è possibile stornare la registrazione di Riporto Saldi!"},
+    };
+    auto dm = module();
+    const QString before = dump(L);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        boxes.clear();
+        ASSERT_TRUE(locate(*dm, c.cassa, c.numero));
+        EXPECT_EQ(rilevo::requestReversal(*dm), c.outcome);
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_EQ(boxes.last().title, QStringLiteral("Attenzione"));
+        EXPECT_EQ(boxes.last().icon, QMessageBox::Warning);
+        EXPECT_EQ(boxes.last().text, QString::fromUtf8(c.text));
+    }
+    EXPECT_EQ(dump(L), before);
+}
+
+TEST_P(Reversal, NoAndAnEmptyBrowserChangeNothing)
+{
+    registration();
+    auto dm = module();
+    ASSERT_TRUE(locate(*dm, 2, 12));
+    const QString before = dump(L);
+    EXPECT_EQ(reverse(*dm, QMessageBox::No), ReversalOutcome::Declined);
+    EXPECT_EQ(boxes.requests().size(), 1u);
+    EXPECT_EQ(dump(L), before);
+
+    boxes.clear();
+    dm->TbMovimenti.setFiltered(true);
+    dm->TbMovimenti.setFilter(QStringLiteral("Cassa ='5'"));
+    EXPECT_EQ(rilevo::requestReversal(*dm), ReversalOutcome::NothingShown);
+    ASSERT_EQ(boxes.requests().size(), 1u); // the warning, no question
+    EXPECT_EQ(boxes.last().title, QStringLiteral("Attenzione"));
+    EXPECT_EQ(dump(L), before);
+}
+
+TEST_P(Reversal, AdvanceSettlementsOnlyOnTheAgencyColumn)
+{
+    // Without the historical alias only the live title changes.
+    reg(L, 2, 12, d01);
+    detail("Colonne.db", 2, 12, d01, {{"Colonna", "AGEN"}, {"CausaleMastrino", "MO34"}, {"Polizza", "P001"}, {"Quietanza", "Q001"}});
+    detail("Colonne.db", 2, 12, d01, {{"Colonna", "CASS"}, {"CausaleMastrino", "MO34"}, {"Polizza", "P002"}, {"Quietanza", "Q002"}});
+    detail("Colonne.db", 2, 12, d01, {{"Colonna", "AGEN"}, {"CausaleMastrino", "MO34"}, {"Polizza", "P404"}, {"Quietanza", "Q404"}});
+    reg(L, 1, 5, QDate(2001, 2, 1));
+    for (const char *p : {"P001", "P002"})
+        detail("Titoli.db", 1, 5, QDate(2001, 2, 1), {{"Polizza", p}, {"Quietanza", QString(p).replace('P', 'Q')}});
+    detail("Titoli.db", 1, 5, QDate(2001, 2, 1), {{"Polizza", "P001"}, {"Quietanza", "Q999"}});
+    auto dm = module();
+    ASSERT_TRUE(locate(*dm, 2, 12));
+    EXPECT_EQ(reverse(*dm), ReversalOutcome::Done);
+    EXPECT_EQ(countRows(L, QStringLiteral("Titoli"), QStringLiteral("Esito = 'A'")), 1);
+    EXPECT_EQ(countRows(L, QStringLiteral("Titoli"), QStringLiteral("Esito = 'A' AND Polizza = 'P001' AND Quietanza = 'Q001'")), 1);
+}
+
+TEST_P(Reversal, LedgerLinesMirroredWhenTransferredDeletedOtherwise)
+{
+    registration(12);
+    ledger(12, 1, 1, {{"DaAvConto", "a"}, {"DaAvContropartita", "D"}});
+    ledger(12, 2, 0);
+    registration(13);
+    registration(14);
+    ledger(14, 1, 0);
+    auto dm = module();
+
+    ASSERT_TRUE(locate(*dm, 2, 12));
+    EXPECT_EQ(reverse(*dm), ReversalOutcome::Done);
+    EXPECT_EQ(countRows(L, QStringLiteral("Coge"), QStringLiteral("Cassa = 2 AND NumeroRegistrazione = 12")), 1);
+    EXPECT_EQ(countRows(L, QStringLiteral("Coge"), QStringLiteral("Cassa = 2 AND NumeroRegistrazione = 12 AND Riga = 1 AND Flag = 1")), 1);
+    // "a" becomes "d"; anything but "d" (here "D") becomes "d".
+    EXPECT_EQ(countRows(L, QStringLiteral("Coge"), QStringLiteral("Cassa = 1 AND NumeroRegistrazione = 41 AND DaAvConto = 'd' AND DaAvContropartita = 'd' AND Flag = 0")), 1);
+
+    const int ledgerBefore = countRows(L, QStringLiteral("Coge"));
+    ASSERT_TRUE(locate(*dm, 2, 13)); // no ledger line: the ledger is untouched
+    EXPECT_EQ(reverse(*dm), ReversalOutcome::Done);
+    EXPECT_EQ(countRows(L, QStringLiteral("Coge")), ledgerBefore);
+
+    ASSERT_TRUE(locate(*dm, 2, 14)); // not transferred: it goes, nothing is mirrored
+    EXPECT_EQ(reverse(*dm), ReversalOutcome::Done);
+    EXPECT_EQ(countRows(L, QStringLiteral("Coge")), ledgerBefore - 1);
+    EXPECT_EQ(countRows(L, QStringLiteral("Coge"), QStringLiteral("NumeroRegistrazione = 43")), 0);
+    EXPECT_EQ(counter(1), 43); // one per reversal
+}
+
+TEST_P(Reversal, BookedOnTheOperatingDeskWithItsWorkingDate)
+{
+    registration();
+    const struct {
+        int desk;
+        int number;
+        QDate date;
+    } cases[] = {{4, 71, QDate(2026, 12, 10)}, {9, 91, QDate(2026, 12, 11)}, {3, 6, today}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.desk);
+        reg(L, 2, 100 + c.desk, d01);
+        view.desk = c.desk;
+        auto dm = module();
+        ASSERT_TRUE(locate(*dm, 2, 100 + c.desk));
+        EXPECT_EQ(reverse(*dm), ReversalOutcome::Done);
+        const QVariantMap m = rowOf(QStringLiteral("Movimenti.db"),
+                                    QStringLiteral("Cassa=%1 and NumeroRegistrazione=%2").arg(c.desk).arg(c.number));
+        ASSERT_FALSE(m.isEmpty());
+        EXPECT_EQ(m["DataRegistrazione"].toDate(), c.date);
+    }
+}
+
+TEST_P(Reversal, NoDrawerRowGivesNoDrawerLine)
+{
+    registration(12, false);
+    auto dm = module();
+    ASSERT_TRUE(locate(*dm, 2, 12));
+    EXPECT_EQ(reverse(*dm), ReversalOutcome::Done);
+    EXPECT_EQ(countRows(L, QStringLiteral("Finanziario"), QStringLiteral("Cassa = 1 AND NumeroRegistrazione = 41")), 2);
+    EXPECT_EQ(countRows(L, QStringLiteral("Finanziario"),
+                        QStringLiteral("Cassa = 1 AND NumeroRegistrazione = 41 AND (ABICAB IS NULL OR ABICAB = '000000001')")), 0);
+}
+
+TEST_P(Reversal, AFailureInTheMiddleLeavesTheArchiveAsItWas)
+{
+    createHistoricalArchive(GetParam());
+    addRow(S, QStringLiteral("Titoli.db"), {{"Polizza", "P001"}, {"Quietanza", "Q001"}});
+    registration();
+    ledger(12, 1, 1);
+    auto dm = module();
+    ASSERT_TRUE(locate(*dm, 2, 12));
+    const QString before = dump(L);
+    const QString beforeStorico = dump(S);
+    // The ledger table goes away under the program: the ledger step fails after the
+    // registration, its lines, the mark, the cheques and the titles were written.
+    store::Session::instance().connectionFor(L).execute(QStringLiteral("ALTER TABLE Coge RENAME TO CogeAltrove"));
+    boxes.answer(QMessageBox::Yes);
+    try {
+        rilevo::requestReversal(*dm);
+        ADD_FAILURE() << "the reversal went through without its ledger";
+    } catch (const store::DatabaseError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("coge"), Qt::CaseInsensitive)) << e.message().toStdString();
+    }
+    store::Session::instance().connectionFor(L).execute(QStringLiteral("ALTER TABLE CogeAltrove RENAME TO Coge"));
+    EXPECT_EQ(dump(L), before);
+    EXPECT_EQ(dump(S), beforeStorico);
+    EXPECT_EQ(counter(1), 40);
+    EXPECT_EQ(boxes.requests().size(), 1u); // the question only, no success message
+    // The browser shows the archive as it is.
+    EXPECT_FALSE(dm->TbMovimenti.fieldByName("Stornato").asBoolean());
+    EXPECT_EQ(dm->TbAssegni.recordCount(), 2);
+    EXPECT_EQ(dm->TbTitoli.recordCount(), 2);
+
+    // Once the ledger is back, the same registration reverses with the next number.
+    boxes.clear();
+    EXPECT_EQ(reverse(*dm), ReversalOutcome::Done);
+    EXPECT_EQ(counter(1), 41);
+}
+
+TEST_P(Reversal, ADeskWithoutACounterFailsBeforeWritingAnything)
+{
+    registration();
+    view.desk = 5;
+    auto dm = module();
+    ASSERT_TRUE(locate(*dm, 2, 12));
+    const QString before = dump(L);
+    boxes.answer(QMessageBox::Yes);
+    try {
+        rilevo::requestReversal(*dm);
+        FAIL() << "reversed on desk 5";
+    } catch (const store::DatabaseError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("TbAgenzia: Field 'NumRegCassa5' not found"));
+    }
+    EXPECT_EQ(dump(L), before);
+}
+
+TEST_P(Reversal, NotOnTheHistoricalArchive)
+{
+    createHistoricalArchive(GetParam());
+    reg(S, 2, 12, d01);
+    TDmRilevo dm({QStringLiteral("S")});
+    dm.setView(&view);
+    dm.ApriTabelle();
+    EXPECT_THROW(dm.StornaRegistrazione(), store::DatabaseError);
+    EXPECT_FALSE(rowOf(QStringLiteral("Movimenti.db"), QStringLiteral("Cassa=2"), S)["Stornato"].toBool());
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, Reversal, ::testing::ValuesIn(allBackends()),
+                         [](const auto &info) { return std::string(info.param.name); });
