@@ -1,5 +1,6 @@
 #include "Regional.h"
 #include "Settings.h"
+#include "Clock.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -235,7 +236,7 @@ std::optional<QDate> Regional::parseShortDate(const QString &text) const
     const QStringList parts = t.split(dateSeparator());
     if (parts.size() < 2 || parts.size() > 3)
         return std::nullopt;
-    int day = 0, month = 0, year = QDate::currentDate().year();
+    int day = 0, month = 0, year = Clock::today().year();
     bool yearGiven = false;
     for (int i = 0; i < parts.size(); ++i) {
         const QString p = parts.at(i).trimmed();
@@ -250,7 +251,7 @@ std::optional<QDate> Regional::parseShortDate(const QString &text) const
         case 'm': month = v; break;
         case 'y': year = v; yearGiven = true;
             if (p.size() <= 2)
-                year += QDate::currentDate().year() / 100 * 100;
+                year += Clock::today().year() / 100 * 100;
             break;
         }
     }

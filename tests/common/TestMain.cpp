@@ -2,9 +2,18 @@
 // test, a fresh MORAVISTA_HOME so that no test sees another's files.
 #include "TestSupport.h"
 
+#include "platform/Application.h"
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
 #include "platform/Regional.h"
 
-#include <QApplication>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -22,6 +31,29 @@ std::vector<std::function<void()>> &hooks()
     return h;
 }
 
+// A box or form that no test answers is a fault of the test or of the code; it is
+// reported and answered as a user closing it would, so nothing ever waits.
+void resetFrame()
+{
+    platform::Clock::reset();
+    platform::Application::setTitle(QString());
+    platform::Application::setHelpFile(QString());
+    platform::Application::setErrorHandler(nullptr);
+    platform::Application::setExitFunction([](int code) {
+        ADD_FAILURE() << "the program asked to end with code " << code;
+    });
+    platform::Dialogs::setMessageResponder([](const platform::MessageRequest &r) {
+        ADD_FAILURE() << "unanswered message box \"" << r.title.toStdString() << "\": "
+                      << r.text.toStdString();
+        return platform::Dialogs::escapeButton(r.buttons) != QMessageBox::NoButton
+            ? platform::Dialogs::escapeButton(r.buttons) : r.defaultButton;
+    });
+    platform::Dialogs::setFormResponder([](QDialog &d) {
+        ADD_FAILURE() << "unanswered modal form \"" << d.windowTitle().toStdString() << "\" ("
+                      << d.objectName().toStdString() << ")";
+    });
+}
+
 class FreshHomeListener : public ::testing::EmptyTestEventListener {
 public:
     void OnTestStart(const ::testing::TestInfo &) override
@@ -29,6 +61,7 @@ public:
         m_dir = std::make_unique<QTemporaryDir>();
         qputenv("MORAVISTA_HOME", m_dir->path().toLocal8Bit());
         platform::Regional::reload();
+        resetFrame();
         for (auto &h : hooks())
             h();
     }
@@ -36,6 +69,7 @@ public:
     {
         for (auto &h : hooks())
             h();
+        resetFrame();
         m_dir.reset();
     }
 
@@ -55,13 +89,33 @@ QString home()
     return qEnvironmentVariable("MORAVISTA_HOME");
 }
 
+QString shellProbePath()
+{
+    return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("shellprobe"));
+}
+
+QStringList waitForShellProbe(int timeoutMs)
+{
+    const QString path = QDir(home()).absoluteFilePath(QStringLiteral("shellprobe.txt"));
+    QDeadlineTimer deadline(timeoutMs);
+    while (!QFileInfo::exists(path) && !deadline.hasExpired())
+        QThread::msleep(20);
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    QStringList lines = QString::fromLocal8Bit(f.readAll()).split(u'\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
 } // namespace testsupport
 
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    platform::Application app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new testsupport::FreshHomeListener);
     return RUN_ALL_TESTS();

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+namespace bench {
+
+// Writes an archive of `registrations` registrations with their detail rows (column
+// lines, drawer and bank rows, cheques, titles, ledger lines) at `path`, replacing any
+// file there. The layout is the engine's own; the rows go in through SQLite's C API in
+// one transaction, so a million registrations take seconds.
+struct ArchiveSize {
+    long long registrations = 0;
+    long long detailRows = 0;
+};
+ArchiveSize generateLargeArchive(const QString &path, int registrations);
+
+} // namespace bench

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds and runs the benchmarks; each prints its figures as ratios against a plain
+# reference measured in the same run. Arguments go to bench_browse
+# (--registrations N, --moves N, --repeat N, --archive FILE, --regenerate).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/setup.sh
+./scripts/build.sh
+./build/bin/bench_browse "$@"

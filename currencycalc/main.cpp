@@ -1,0 +1,14 @@
+// Currency Calc: the small lire/euro converter that the menu starts. While it runs the
+// suite counts it as present under its title.
+#include "ConverterForm.h"
+
+#include "platform/Application.h"
+
+int main(int argc, char **argv)
+{
+    platform::Application app(argc, argv);
+    platform::Application::setTitle(QStringLiteral("Currency Calc"));
+    currencycalc::ConverterForm form(currencycalc::readRate());
+    form.show();
+    return app.exec();
+}

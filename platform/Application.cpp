@@ -1,0 +1,134 @@
+#include "Application.h"
+#include "Dialogs.h"
+#include "Help.h"
+#include "Presence.h"
+
+#include <QFileInfo>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace platform {
+
+namespace {
+
+struct AppState {
+    QString title;
+    QString helpFile;
+    Application::ErrorHandler errorHandler;
+    Application::ExitFunction exitFunction;
+};
+
+AppState &state()
+{
+    static AppState s;
+    return s;
+}
+
+Application *frameInstance()
+{
+    return qobject_cast<Application *>(QCoreApplication::instance());
+}
+
+QString defaultTitle()
+{
+    // The executable's base name, as the desktop calls a program that sets no title.
+    const QStringList args = QCoreApplication::arguments();
+    if (!args.isEmpty())
+        return QFileInfo(args.first()).completeBaseName();
+    return QCoreApplication::applicationName();
+}
+
+} // namespace
+
+Application::Application(int &argc, char **argv)
+    : QApplication(argc, argv)
+{
+    m_presence = std::make_unique<Presence>(title());
+}
+
+Application::~Application() = default;
+
+bool Application::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception &e) {
+        handleException(e);
+    } catch (...) {
+        handleException(std::runtime_error("Errore sconosciuto."));
+    }
+    return false;
+}
+
+QString Application::title()
+{
+    const QString &t = state().title;
+    return t.isNull() ? defaultTitle() : t;
+}
+
+void Application::setTitle(const QString &title)
+{
+    state().title = title;
+    if (Application *app = frameInstance()) {
+        // Hold the new title before letting the old one go, so the program is never absent.
+        auto next = std::make_unique<Presence>(Application::title());
+        app->m_presence = std::move(next);
+    }
+}
+
+QString Application::helpFile()
+{
+    return state().helpFile;
+}
+
+void Application::setHelpFile(const QString &file)
+{
+    state().helpFile = file;
+}
+
+void Application::helpContext(int context)
+{
+    Help::showContext(helpFile(), context);
+}
+
+Application::ErrorHandler Application::setErrorHandler(ErrorHandler handler)
+{
+    return std::exchange(state().errorHandler, std::move(handler));
+}
+
+void Application::handleException(const std::exception &error)
+{
+    // A copy, so that a handler may replace itself while it runs.
+    const ErrorHandler handler = state().errorHandler;
+    if (handler)
+        handler(error);
+    else
+        showException(error);
+}
+
+void Application::showException(const std::exception &error)
+{
+    QString text = QString::fromUtf8(error.what());
+    if (text.isEmpty())
+        text = QStringLiteral("Errore sconosciuto.");
+    Dialogs::show(title(), text, QMessageBox::Critical, QMessageBox::Ok);
+}
+
+void Application::exitProgram(int code)
+{
+    if (const ExitFunction f = state().exitFunction) {
+        f(code);
+        return;
+    }
+    std::fflush(nullptr);
+    // At once: no event loop, no window closing, as a hard stop of the program should.
+    std::_Exit(code);
+}
+
+Application::ExitFunction Application::setExitFunction(ExitFunction function)
+{
+    return std::exchange(state().exitFunction, std::move(function));
+}
+
+} // namespace platform

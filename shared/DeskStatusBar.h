@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QString>
+#include <QVector>
+#include <QWidget>
+
+// The status bar of the desk windows: a row of panels, each with its width, text,
+// alignment and bevel. The last panel reaches the bar's right edge, whatever its width.
+class DeskStatusBar : public QWidget {
+    Q_OBJECT
+public:
+    enum class Bevel { None, Lowered, Raised };
+
+    struct Panel {
+        int width = 50;
+        QString text;
+        Qt::Alignment alignment = Qt::AlignLeft;
+        Bevel bevel = Bevel::Lowered;
+    };
+
+    explicit DeskStatusBar(QWidget *parent = nullptr);
+
+    // The four panels of a desk window (agency, desk and date, clock, "Aiuto"), in the
+    // bold 12-pixel Arial of those windows, 24 pixels high.
+    void addDeskPanels();
+
+    int addPanel(int width, const QString &text = QString(),
+                 Qt::Alignment alignment = Qt::AlignLeft, Bevel bevel = Bevel::Lowered);
+    int panelCount() const { return int(m_panels.size()); }
+    const Panel &panel(int index) const { return m_panels.at(index); }
+
+    QString panelText(int index) const { return m_panels.at(index).text; }
+    void setPanelText(int index, const QString &text);
+    int panelWidth(int index) const { return m_panels.at(index).width; }
+    void setPanelWidth(int index, int width);
+    Qt::Alignment panelAlignment(int index) const { return m_panels.at(index).alignment; }
+    void setPanelAlignment(int index, Qt::Alignment alignment);
+    Bevel panelBevel(int index) const { return m_panels.at(index).bevel; }
+    void setPanelBevel(int index, Bevel bevel);
+
+    // Where a panel is drawn, and which panel lies under a point (-1: none).
+    QRect panelRect(int index) const;
+    int panelAt(const QPoint &pos) const;
+
+    QSize sizeHint() const override;
+
+Q_SIGNALS:
+    void mouseMoved(const QPoint &pos);
+    void mousePressed(Qt::MouseButton button, const QPoint &pos);
+    void mouseReleased(Qt::MouseButton button, const QPoint &pos);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    QVector<Panel> m_panels;
+};

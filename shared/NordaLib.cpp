@@ -1,0 +1,242 @@
+#include "NordaLib.h"
+#include "DeskStatusBar.h"
+
+#include "platform/Application.h"
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "platform/Presence.h"
+#include "platform/Regional.h"
+#include "platform/Registry.h"
+#include "platform/Shell.h"
+
+#include "store/Connection.h"
+#include "store/Database.h"
+#include "store/Session.h"
+#include "store/Table.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFontMetrics>
+
+#include <optional>
+
+using platform::Dialogs;
+
+namespace {
+
+const int kPannelloAgenzia = 0;
+const int kPannelloCassa = 1;
+const int kPannelloOrologio = 2;
+const int kPannelloAiuto = 3;
+const int kMargineTesto = 35;
+
+// Closes the agency table when the routine ends, however it ends.
+struct ChiusuraTabella {
+    store::Table &tabella;
+    ~ChiusuraTabella() { tabella.close(); }
+};
+
+QString campoContatore(int cassa)
+{
+    return QStringLiteral("NumRegCassa") + QString::number(cassa);
+}
+
+} // namespace
+
+QString TestoOrologio(const QDateTime &momento)
+{
+    const platform::Regional &reg = platform::Regional::current();
+    QString testo = reg.longDate(momento.date()) + QStringLiteral(" ... ")
+        + momento.time().toString(QStringLiteral("HH.mm.ss"));
+    // Initials to upper case; only a to z change, accented letters stay as they are.
+    bool iniziale = true;
+    for (QChar &c : testo) {
+        if (iniziale && c >= u'a' && c <= u'z')
+            c = QChar(c.unicode() - u'a' + u'A');
+        iniziale = (c == u' ');
+    }
+    return u' ' + testo;
+}
+
+void AggiornaOrologio(DeskStatusBar *barra)
+{
+    barra->setPanelText(kPannelloOrologio, TestoOrologio(platform::Clock::now()));
+}
+
+void DimensionaPannelli(DeskStatusBar *barra)
+{
+    const QFontMetrics fm(barra->font());
+    for (int i : {kPannelloAgenzia, kPannelloCassa}) {
+        const int larghezza = fm.horizontalAdvance(barra->panelText(i));
+        if (larghezza > barra->panelWidth(i))
+            barra->setPanelWidth(i, larghezza + kMargineTesto);
+        barra->setPanelAlignment(i, Qt::AlignHCenter);
+    }
+    barra->setPanelWidth(kPannelloOrologio,
+                         barra->width() - barra->panelWidth(kPannelloAgenzia)
+                             - barra->panelWidth(kPannelloCassa)
+                             - barra->panelWidth(kPannelloAiuto));
+}
+
+double Arrotonda2(double valore)
+{
+    const platform::Regional &reg = platform::Regional::current();
+    const QString testo = reg.formatFloat(QStringLiteral("##0.00"), valore);
+    return reg.parseFloat(testo).value_or(0.0);
+}
+
+QDate ControllaData(const QString &text)
+{
+    const QDate oggi = platform::Clock::today();
+    const QString giornoOggi = QStringLiteral("%1").arg(oggi.day(), 2, 10, QChar(u'0'));
+    const QString meseOggi = QStringLiteral("%1").arg(oggi.month(), 2, 10, QChar(u'0'));
+    const QString annoOggi = QStringLiteral("%1").arg(oggi.year(), 4, 10, QChar(u'0'));
+
+    QString cifre;
+    for (QChar c : text)
+        if (c >= u'0' && c <= u'9')
+            cifre += c;
+
+    QString giorno, mese, anno;
+    const int n = int(cifre.size());
+    bool valida = n <= 10;
+    if (valida) {
+        switch (n) {
+        case 0: giorno = giornoOggi; mese = meseOggi; anno = annoOggi; break;
+        case 1: giorno = u'0' + cifre; mese = meseOggi; anno = annoOggi; break;
+        case 2: giorno = cifre; mese = meseOggi; anno = annoOggi; break;
+        case 3: giorno = cifre.left(2); mese = u'0' + cifre.mid(2, 1); anno = annoOggi; break;
+        case 4: giorno = cifre.left(2); mese = cifre.mid(2, 2); anno = annoOggi; break;
+        default:
+            giorno = cifre.left(2);
+            mese = cifre.mid(2, 2);
+            // Today's year supplies the leading digits the input leaves out.
+            anno = n >= 8 ? cifre.mid(4, 4) : annoOggi.left(8 - n) + cifre.mid(4);
+            break;
+        }
+    }
+
+    if (valida) {
+        int a = anno.toInt();
+        const int m = mese.toInt();
+        const int g = giorno.toInt();
+        if (a < 100)
+            a += oggi.year() / 100 * 100;
+        const QDate data(a, m, g);
+        if (a >= 1 && a <= 9999 && data.isValid())
+            return data;
+    }
+    Messaggio(QStringLiteral("Data non valida"));
+    return oggi;
+}
+
+void Avviso(const QString &messaggio)
+{
+    Dialogs::messageDlg(messaggio, platform::DialogKind::Warning, QMessageBox::Ok);
+}
+
+void Messaggio(const QString &messaggio)
+{
+    Dialogs::showMessage(messaggio);
+}
+
+bool Conferma(const QString &domanda)
+{
+    return Dialogs::show(platform::Application::title(), domanda, QMessageBox::Question,
+                         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
+        == QMessageBox::Yes;
+}
+
+void ErroreApertura(const QString &messaggio)
+{
+    Dialogs::show(QStringLiteral("Errore apertura programma"), messaggio,
+                  QMessageBox::Information, QMessageBox::Ok);
+}
+
+int ProssimoNumRegCassa(store::Table &tabella, int cassa)
+{
+    ChiusuraTabella chiusura{tabella};
+    tabella.close(); // read the row as it is now, not as the caller last saw it
+    tabella.open();
+    return tabella.fieldByName(campoContatore(cassa)).asInteger() + 1;
+}
+
+void IncrementaNumRegCassa(store::Table &tabella, int cassa)
+{
+    ChiusuraTabella chiusura{tabella};
+    tabella.close();
+    // Read and write the counter under the archive's write lock, so that two desks
+    // incrementing at once never lose a number. Inside a caller's transaction the lock
+    // is already that transaction's.
+    store::Connection &archivio = store::Session::instance().connectionFor(tabella.databaseName());
+    std::optional<store::Transaction> transazione;
+    if (!archivio.inTransaction())
+        transazione.emplace(archivio);
+    archivio.lockTable(tabella.tableName());
+    tabella.open();
+    tabella.edit();
+    store::Field &contatore = tabella.fieldByName(campoContatore(cassa));
+    contatore.setAsInteger(contatore.asInteger() + 1);
+    tabella.post();
+    tabella.close();
+    if (transazione)
+        transazione->commit();
+}
+
+QDate DataLavoroCassa(store::Table &tabella, int cassa)
+{
+    ChiusuraTabella chiusura{tabella};
+    tabella.close();
+    tabella.open();
+    const QString campo = (cassa == 4 || cassa == 9)
+        ? QStringLiteral("DataCassa") + QString::number(cassa)
+        : QStringLiteral("DataDiLavoro");
+    return tabella.fieldByName(campo).asDate();
+}
+
+int EseguiProgramma(const QString &file, const QString &parametri, const QString &cartella,
+                    int modo)
+{
+    return platform::Shell::execute(file, parametri, cartella, modo);
+}
+
+QString CartellaProgramma()
+{
+    return QDir(QCoreApplication::applicationDirPath()).absolutePath() + QDir::separator();
+}
+
+int AvviaProgramma(const QString &file)
+{
+    return AvviaProgrammaConParametri(file, QString());
+}
+
+int AvviaProgrammaConParametri(const QString &file, const QString &parametri)
+{
+    // The empty quoted argument makes the caller's text the program's first parameter,
+    // and leaves none at all when there is no text.
+    const int kNascosto = 0;
+    return EseguiProgramma(file, QStringLiteral("\"\"") + parametri, CartellaProgramma(),
+                           kNascosto);
+}
+
+bool ProgrammaGiaAttivo(const QString &titolo)
+{
+    if (!platform::Presence::isPresent(titolo))
+        return false;
+    ErroreApertura(QStringLiteral("Programma già esistente in memoria"));
+    return true;
+}
+
+void ControllaTipoMenu(QWidget *form)
+{
+    platform::Registry reg(platform::Registry::Root::LocalMachine);
+    reg.openKey(QStringLiteral("Software\\Moravista\\Menu"), true);
+    const QString tipo = reg.readString(QStringLiteral("TipoMenu"));
+    reg.closeKey();
+    const QString atteso = tipo == u"0" ? QStringLiteral("DemoBar")
+                                        : QStringLiteral("FrmMenuGenerale");
+    if (form->objectName() == atteso)
+        return;
+    Messaggio(QStringLiteral("Riaprire il programma per rendere effettive le modifiche!"));
+    platform::Application::exitProgram(0);
+}

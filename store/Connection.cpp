@@ -1,0 +1,184 @@
+#include "store/Connection.h"
+#include "store/Error.h"
+
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+
+namespace store {
+
+namespace {
+
+QString engineMessage(const QSqlError &e)
+{
+    QString text = e.databaseText().trimmed();
+    if (text.isEmpty())
+        text = e.driverText().trimmed();
+    if (text.isEmpty())
+        text = QStringLiteral("Errore del motore di archivio");
+    return text;
+}
+
+} // namespace
+
+Connection::Connection(const QString &url)
+    : m_location(Location::parse(url))
+    , m_dialect(Dialect::forScheme(m_location.scheme))
+    , m_connectionName(QStringLiteral("store-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+{
+    m_db = QSqlDatabase::addDatabase(m_dialect->driverName(), m_connectionName);
+    m_dialect->configure(m_db, m_location);
+    if (!m_db.open()) {
+        const QString message = engineMessage(m_db.lastError());
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_connectionName);
+        throw DatabaseError(QStringLiteral("Impossibile aprire l'archivio %1: %2").arg(url, message));
+    }
+    m_dialect->afterOpen(m_db);
+}
+
+Connection::~Connection()
+{
+    m_statements.clear();
+    if (m_inTransaction)
+        m_db.exec(QStringLiteral("ROLLBACK"));
+    m_db.close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+QString Connection::baseTableName(const QString &fileName)
+{
+    QString name = QFileInfo(fileName).fileName();
+    const int dot = name.indexOf(u'.');
+    if (dot > 0)
+        name.truncate(dot);
+    return name;
+}
+
+std::optional<QString> Connection::findTable(const QString &fileName)
+{
+    if (!m_tableNamesLoaded) {
+        m_tableNames.clear();
+        for (const QString &t : m_dialect->tableNames(m_db))
+            m_tableNames.insert(t.toLower(), t);
+        m_tableNamesLoaded = true;
+    }
+    const auto it = m_tableNames.constFind(baseTableName(fileName).toLower());
+    if (it == m_tableNames.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+QString Connection::resolveTable(const QString &fileName)
+{
+    if (auto t = findTable(fileName))
+        return *t;
+    // The catalogue may have changed under us (another program created the table).
+    m_tableNamesLoaded = false;
+    if (auto t = findTable(fileName))
+        return *t;
+    throw DatabaseError(QStringLiteral("Tabella '%1' inesistente nell'archivio %2").arg(fileName, url()));
+}
+
+const TableInfo &Connection::tableInfo(const QString &table)
+{
+    auto it = m_tableInfo.find(table);
+    if (it == m_tableInfo.end())
+        it = m_tableInfo.insert(table, m_dialect->tableInfo(m_db, table));
+    return *it;
+}
+
+QList<IndexDef> Connection::indexes(const QString &table)
+{
+    return m_dialect->indexes(m_db, table);
+}
+
+void Connection::forgetCatalogue()
+{
+    m_tableNamesLoaded = false;
+    m_tableInfo.clear();
+    m_statements.clear();
+}
+
+QSqlQuery &Connection::statement(const QString &sql)
+{
+    auto it = m_statements.find(sql);
+    if (it == m_statements.end())
+        it = m_statements.insert(sql, std::shared_ptr<QSqlQuery>(prepare(sql)));
+    return **it;
+}
+
+std::unique_ptr<QSqlQuery> Connection::prepare(const QString &sql)
+{
+    auto q = std::make_unique<QSqlQuery>(m_db);
+    q->setForwardOnly(true);
+    if (!q->prepare(sql))
+        fail(*q);
+    return q;
+}
+
+void Connection::bindAll(QSqlQuery &q, const QVariantList &binds)
+{
+    for (int i = 0; i < binds.size(); ++i)
+        q.bindValue(i, binds.at(i));
+}
+
+void Connection::exec(QSqlQuery &q)
+{
+    if (!q.exec()) {
+        const QSqlError e = q.lastError();
+        q.finish();
+        throw DatabaseError(engineMessage(e));
+    }
+}
+
+void Connection::execute(const QString &sql, const QVariantList &binds)
+{
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        fail(q);
+    bindAll(q, binds);
+    exec(q);
+    q.finish();
+}
+
+void Connection::fail(const QSqlQuery &q) const
+{
+    throw DatabaseError(engineMessage(q.lastError()));
+}
+
+void Connection::begin()
+{
+    if (m_inTransaction)
+        throw DatabaseError(QStringLiteral("Transazione già attiva sull'archivio %1").arg(url()));
+    execute(m_dialect->beginWriteSql());
+    m_inTransaction = true;
+}
+
+void Connection::commit()
+{
+    if (!m_inTransaction)
+        throw DatabaseError(QStringLiteral("Nessuna transazione attiva sull'archivio %1").arg(url()));
+    execute(QStringLiteral("COMMIT"));
+    m_inTransaction = false;
+}
+
+void Connection::rollback()
+{
+    if (!m_inTransaction)
+        return;
+    m_inTransaction = false;
+    execute(QStringLiteral("ROLLBACK"));
+}
+
+void Connection::lockTable(const QString &table)
+{
+    const QString sql = m_dialect->lockTableSql(resolveTable(table));
+    if (!sql.isEmpty())
+        execute(sql);
+}
+
+} // namespace store

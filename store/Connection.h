@@ -1,0 +1,68 @@
+#pragma once
+
+#include "store/Dialect.h"
+
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariantList>
+
+#include <memory>
+#include <optional>
+
+namespace store {
+
+// One open location (an archive file or a database schema on a server). Every dataset
+// of the process that works on this location shares it, so one transaction covers them.
+class Connection {
+public:
+    explicit Connection(const QString &url);
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    const QString &url() const { return m_location.url; }
+    const Location &location() const { return m_location; }
+    const Dialect &dialect() const { return *m_dialect; }
+    QSqlDatabase &db() { return m_db; }
+
+    // Catalogue. Table names are the historic file names: the extension is dropped and
+    // the name matches whatever its case.
+    static QString baseTableName(const QString &fileName);
+    std::optional<QString> findTable(const QString &fileName);
+    QString resolveTable(const QString &fileName); // throws when the table does not exist
+    const TableInfo &tableInfo(const QString &table);
+    QList<IndexDef> indexes(const QString &table);
+    void forgetCatalogue();
+
+    // Statements. `statement` keeps a prepared statement per SQL text; every caller
+    // finishes it before returning, so that no read lock outlives the call.
+    QSqlQuery &statement(const QString &sql);
+    // A prepared statement of the caller's own (kept by the caller while it needs it).
+    std::unique_ptr<QSqlQuery> prepare(const QString &sql);
+    void bindAll(QSqlQuery &q, const QVariantList &binds);
+    void exec(QSqlQuery &q);
+    void execute(const QString &sql, const QVariantList &binds = {});
+    [[noreturn]] void fail(const QSqlQuery &q) const;
+
+    // Transactions (one at a time per location).
+    void begin();
+    void commit();
+    void rollback();
+    bool inTransaction() const { return m_inTransaction; }
+    void lockTable(const QString &table);
+
+private:
+    Location m_location;
+    std::unique_ptr<Dialect> m_dialect;
+    QString m_connectionName;
+    QSqlDatabase m_db;
+    QHash<QString, std::shared_ptr<QSqlQuery>> m_statements;
+    QHash<QString, QString> m_tableNames;   // lower-case base name -> stored name
+    bool m_tableNamesLoaded = false;
+    QHash<QString, TableInfo> m_tableInfo;  // stored name -> info
+    bool m_inTransaction = false;
+};
+
+} // namespace store

@@ -1,0 +1,136 @@
+#include "store/Dialect.h"
+#include "store/Error.h"
+#include "store/SqliteDialect.h"
+#include "store/Connection.h"
+
+#include <QSqlQuery>
+
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace store {
+
+Location Location::parse(const QString &url)
+{
+    Location loc;
+    loc.url = url;
+    const int colon = url.indexOf(u':');
+    if (colon <= 0)
+        throw DatabaseError(QStringLiteral("Indirizzo dell'archivio non valido: '%1'").arg(url));
+    loc.scheme = url.left(colon).toLower();
+    if (loc.scheme == u"sqlite") {
+        loc.path = url.mid(colon + 1);
+        if (loc.path.startsWith(u"//"))
+            loc.path = QUrl(url).toLocalFile();
+        if (loc.path.isEmpty())
+            throw DatabaseError(QStringLiteral("Indirizzo dell'archivio senza file: '%1'").arg(url));
+        return loc;
+    }
+    if (loc.scheme == u"postgresql" || loc.scheme == u"postgres") {
+        loc.scheme = QStringLiteral("postgresql");
+        const QUrl u(url);
+        if (!u.isValid())
+            throw DatabaseError(QStringLiteral("Indirizzo dell'archivio non valido: '%1'").arg(url));
+        loc.host = u.host();
+        loc.port = u.port(5432);
+        loc.user = u.userName();
+        loc.database = u.path().mid(1);
+        loc.schema = QUrlQuery(u).queryItemValue(QStringLiteral("schema"));
+        return loc;
+    }
+    throw DatabaseError(QStringLiteral("Tipo di archivio sconosciuto: '%1'").arg(loc.scheme));
+}
+
+int TableInfo::indexOf(const QString &field) const
+{
+    for (int i = 0; i < fields.size(); ++i)
+        if (fields.at(i).name.compare(field, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+namespace {
+
+class SqlIdReader : public IdReader {
+public:
+    SqlIdReader(Connection &c, const QString &sql) : m_c(c), m_q(c.prepare(sql)) {}
+    void read(const QVariantList &binds, std::vector<qint64> &out) override
+    {
+        m_c.bindAll(*m_q, binds);
+        m_c.exec(*m_q);
+        while (m_q->next())
+            out.push_back(m_q->value(0).toLongLong());
+        m_q->finish();
+    }
+
+private:
+    Connection &m_c;
+    std::unique_ptr<QSqlQuery> m_q;
+};
+
+class SqlRowReader : public RowReader {
+public:
+    SqlRowReader(Connection &c, const QString &sql) : m_c(c), m_q(c.prepare(sql)) {}
+    bool read(qint64 id, const QList<FieldDef> &fields, QVector<QVariant> &values) override
+    {
+        m_q->bindValue(0, id);
+        m_c.exec(*m_q);
+        const bool found = m_q->next();
+        if (found)
+            for (int i = 0; i < fields.size() && i < values.size(); ++i)
+                values[i] = m_c.dialect().fromDb(fields.at(i).kind, m_q->value(i));
+        m_q->finish();
+        return found;
+    }
+
+private:
+    Connection &m_c;
+    std::unique_ptr<QSqlQuery> m_q;
+};
+
+} // namespace
+
+std::unique_ptr<IdReader> Dialect::idReader(Connection &c, const QString &sql) const
+{
+    return std::make_unique<SqlIdReader>(c, sql);
+}
+
+std::unique_ptr<RowReader> Dialect::rowReader(Connection &c, const QString &sql) const
+{
+    return std::make_unique<SqlRowReader>(c, sql);
+}
+
+std::unique_ptr<Dialect> Dialect::forScheme(const QString &scheme)
+{
+    if (scheme == u"sqlite")
+        return std::make_unique<SqliteDialect>();
+    throw DatabaseError(QStringLiteral("Motore di archivio non disponibile: '%1'").arg(scheme));
+}
+
+QString fieldKindName(FieldKind kind)
+{
+    switch (kind) {
+    case FieldKind::String: return QStringLiteral("String");
+    case FieldKind::Integer: return QStringLiteral("Integer");
+    case FieldKind::Float: return QStringLiteral("Float");
+    case FieldKind::Date: return QStringLiteral("Date");
+    case FieldKind::Time: return QStringLiteral("Time");
+    case FieldKind::DateTime: return QStringLiteral("DateTime");
+    case FieldKind::Boolean: return QStringLiteral("Boolean");
+    case FieldKind::AutoInc: return QStringLiteral("AutoInc");
+    }
+    return QString();
+}
+
+QStringList splitFieldList(const QString &list)
+{
+    QStringList out;
+    for (const QString &p : list.split(u';')) {
+        const QString t = p.trimmed();
+        if (!t.isEmpty())
+            out << t;
+    }
+    return out;
+}
+
+} // namespace store

@@ -1,0 +1,322 @@
+#include "store/Query.h"
+#include "store/Connection.h"
+#include "store/Error.h"
+#include "store/Schema.h"
+#include "store/Session.h"
+
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <limits>
+
+namespace store {
+
+namespace {
+
+QVariant computedValue(FieldKind kind, const QVariant &v)
+{
+    if (v.isNull())
+        return QVariant();
+    if (kind == FieldKind::Integer) {
+        const qlonglong l = v.toLongLong();
+        if (l > std::numeric_limits<int>::max() || l < std::numeric_limits<int>::min())
+            return v.toDouble();
+        return int(l);
+    }
+    if (kind == FieldKind::Float)
+        return v.toDouble();
+    return v;
+}
+
+} // namespace
+
+Query::Query(QObject *parent)
+    : DataSet(parent)
+{
+}
+
+Query::~Query() = default;
+
+void Query::setSql(const QStringList &lines)
+{
+    checkInactive("cambiare il testo della query");
+    m_sql = lines;
+    parseParams();
+}
+
+void Query::parseParams()
+{
+    // Parameters are ":name" outside quoted text; "::" (a cast) is not a parameter.
+    const QString text = sqlText();
+    QList<Param> params;
+    m_order.clear();
+    m_spans.clear();
+    QChar quote;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == u'\'' || c == u'"') {
+            quote = c;
+            continue;
+        }
+        if (c != u':')
+            continue;
+        if (i + 1 < text.size() && text.at(i + 1) == u':') {
+            ++i;
+            continue;
+        }
+        int j = i + 1;
+        while (j < text.size() && (text.at(j).isLetterOrNumber() || text.at(j) == u'_'))
+            ++j;
+        if (j == i + 1)
+            continue;
+        const QString name = text.mid(i + 1, j - i - 1);
+        m_order << name;
+        m_spans << qMakePair(i, j - i);
+        bool known = false;
+        for (const Param &p : params)
+            known = known || p.name().compare(name, Qt::CaseInsensitive) == 0;
+        if (!known) {
+            Param p(name);
+            for (const Param &old : m_params)
+                if (old.name().compare(name, Qt::CaseInsensitive) == 0)
+                    p = old; // keep a value already set
+            params << p;
+        }
+        i = j - 1;
+    }
+    m_params = params;
+}
+
+Param &Query::paramByName(const QString &paramName)
+{
+    for (Param &p : m_params)
+        if (p.name().compare(paramName, Qt::CaseInsensitive) == 0)
+            return p;
+    throw DatabaseError(QStringLiteral("%1: Parameter '%2' not found").arg(name(), paramName));
+}
+
+QString Query::positionalSql(QVariantList &binds, Connection &c)
+{
+    QString text = sqlText();
+    for (int k = int(m_spans.size()) - 1; k >= 0; --k)
+        text.replace(m_spans.at(k).first, m_spans.at(k).second, QStringLiteral("?"));
+    for (const QString &n : m_order) {
+        const Param &p = paramByName(n);
+        if (!p.isBound())
+            throw DatabaseError(QStringLiteral("%1: il parametro '%2' non ha un valore").arg(name(), n));
+        const QVariant &v = p.value();
+        if (v.typeId() == QMetaType::QDateTime)
+            binds << c.dialect().dateTimeParam(v.toDateTime());
+        else if (v.typeId() == QMetaType::QDate)
+            binds << c.dialect().dateTimeParam(QDateTime(v.toDate(), QTime(0, 0)));
+        else
+            binds << v;
+    }
+    return text;
+}
+
+void Query::execSql()
+{
+    if (active())
+        throw DatabaseError(QStringLiteral("%1: la query è aperta").arg(name()));
+    Connection &c = Session::instance().connectionFor(databaseName());
+    QVariantList binds;
+    const QString text = positionalSql(binds, c);
+    QSqlQuery q(c.db());
+    q.setForwardOnly(true);
+    if (!q.prepare(text))
+        c.fail(q);
+    c.bindAll(q, binds);
+    c.exec(q);
+    m_rowsAffected = q.numRowsAffected();
+    q.finish();
+}
+
+void Query::run(bool defineFields)
+{
+    Connection &c = Session::instance().connectionFor(databaseName());
+    QVariantList binds;
+    const QString text = positionalSql(binds, c);
+    QSqlQuery q(c.db());
+    q.setForwardOnly(true);
+    if (!q.prepare(text))
+        c.fail(q);
+    c.bindAll(q, binds);
+    c.exec(q);
+    const QSqlRecord rec = q.record();
+
+    // Kinds: a column named after a field of a table in the text takes that field's kind.
+    QList<TableInfo> tables;
+    static const QRegularExpression from(QStringLiteral("\\b(?:from|join)\\s+([A-Za-z_][A-Za-z0-9_]*)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    for (auto it = from.globalMatch(text); it.hasNext();) {
+        const auto m = it.next();
+        if (auto t = c.findTable(m.captured(1)))
+            tables << c.tableInfo(*t);
+    }
+    QList<FieldDef> defs;
+    QList<int> columns;
+    QList<bool> known;
+    for (int i = 0; i < rec.count(); ++i) {
+        const QString col = rec.fieldName(i);
+        if (col.compare(Dialect::hiddenIdentity(), Qt::CaseInsensitive) == 0)
+            continue;
+        FieldDef d;
+        d.name = col;
+        bool found = false;
+        for (const TableInfo &t : tables) {
+            const int k = t.indexOf(col);
+            if (k >= 0) {
+                d = t.fields.at(k);
+                d.name = col;
+                d.displayFormat = schemaDisplayFormat(t.name, t.fields.at(k).name);
+                found = true;
+                break;
+            }
+        }
+        defs << d;
+        columns << i;
+        known << found;
+    }
+    std::vector<QVector<QVariant>> raw;
+    while (q.next()) {
+        QVector<QVariant> row(int(columns.size()));
+        for (int k = 0; k < columns.size(); ++k)
+            row[k] = q.value(columns.at(k));
+        raw.push_back(row);
+    }
+    q.finish();
+    // Computed columns take the kind of their values.
+    for (int k = 0; k < defs.size(); ++k) {
+        if (known.at(k))
+            continue;
+        FieldKind kind = FieldKind::Float;
+        for (const auto &row : raw) {
+            const QVariant &v = row.at(k);
+            if (v.isNull())
+                continue;
+            switch (v.typeId()) {
+            case QMetaType::Int:
+            case QMetaType::LongLong:
+            case QMetaType::UInt:
+            case QMetaType::ULongLong: kind = FieldKind::Integer; break;
+            case QMetaType::Double: kind = FieldKind::Float; break;
+            case QMetaType::Bool: kind = FieldKind::Boolean; break;
+            default: kind = FieldKind::String; break;
+            }
+            break;
+        }
+        defs[k].kind = kind;
+    }
+    for (auto &row : raw)
+        for (int k = 0; k < defs.size(); ++k)
+            row[k] = known.at(k) ? c.dialect().fromDb(defs.at(k).kind, row.at(k))
+                                 : computedValue(defs.at(k).kind, row.at(k));
+    if (defineFields)
+        setDataDefs(defs);
+    m_rows = std::move(raw);
+}
+
+void Query::openCursor()
+{
+    run(true);
+    m_view = filteredView(activeFilter());
+}
+
+void Query::closeCursor()
+{
+    m_rows.clear();
+    m_view.clear();
+}
+
+bool Query::readCurrent(QVector<QVariant> &values)
+{
+    if (m_pos < 0 || m_pos >= int(m_view.size()))
+        return false;
+    const auto &row = m_rows[size_t(m_view[size_t(m_pos)])];
+    for (int i = 0; i < values.size() && i < row.size(); ++i)
+        values[i] = row.at(i);
+    return true;
+}
+
+void Query::reloadRows()
+{
+    run(false);
+    m_view = filteredView(activeFilter());
+}
+
+std::vector<int> Query::filteredView(const std::optional<FilterExpression> &expr) const
+{
+    std::vector<int> view;
+    QList<int> cols;
+    QVariantList lits;
+    QList<bool> ne;
+    if (expr) {
+        for (const FilterCondition &c : expr->conditions()) {
+            int col = -1;
+            for (int k = 0; k < dataDefs().size(); ++k)
+                if (dataDefs().at(k).name.compare(c.field, Qt::CaseInsensitive) == 0)
+                    col = k;
+            if (col < 0)
+                throw DatabaseError(QStringLiteral("Filtro non valido «%1»: il campo %2 non esiste nella query %3")
+                                        .arg(expr->text(), c.field, name()));
+            cols << col;
+            lits << filterValue(expr->text(), dataDefs().at(col), c);
+            ne << c.notEqual;
+        }
+    }
+    for (int r = 0; r < int(m_rows.size()); ++r) {
+        bool ok = true;
+        for (int k = 0; k < cols.size() && ok; ++k)
+            ok = filterMatches(dataDefs().at(cols.at(k)).kind, m_rows[size_t(r)].at(cols.at(k)), ne.at(k), lits.at(k));
+        if (ok)
+            view.push_back(r);
+    }
+    return view;
+}
+
+void Query::applyFilter(const std::optional<FilterExpression> &expr)
+{
+    m_view = filteredView(expr);
+}
+
+bool Query::rowMatches(int row, const QStringList &fields, const QVariantList &values, bool ci) const
+{
+    for (int i = 0; i < fields.size(); ++i) {
+        Field &f = fieldByName(fields.at(i));
+        const QVariant want = f.convert(values.value(i));
+        const QVariant have = m_rows[size_t(row)].at(f.index());
+        if (ci && f.kind() == FieldKind::String) {
+            if (have.toString().compare(want.toString(), Qt::CaseInsensitive) != 0)
+                return false;
+        } else if (!filterMatches(f.kind(), have, false, want)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int Query::findRow(const QStringList &fields, const QVariantList &values, bool caseInsensitive)
+{
+    for (int p = 0; p < int(m_view.size()); ++p)
+        if (rowMatches(m_view[size_t(p)], fields, values, caseInsensitive))
+            return p;
+    return -1;
+}
+
+QVariant Query::lookupValue(const QString &keyFields, const QVariantList &values, const QString &resultField)
+{
+    checkActive();
+    const int pos = findRow(splitFieldList(keyFields), values, false);
+    if (pos < 0)
+        return QVariant();
+    return m_rows[size_t(m_view[size_t(pos)])].at(fieldByName(resultField).index());
+}
+
+} // namespace store

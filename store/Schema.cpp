@@ -1,0 +1,201 @@
+#include "store/Schema.h"
+#include "store/Connection.h"
+#include "store/Database.h"
+#include "store/Error.h"
+#include "store/Session.h"
+
+namespace store {
+
+namespace {
+
+FieldDef S(const char *name, int size) { return {QString::fromLatin1(name), FieldKind::String, size, {}, {}}; }
+FieldDef I(const char *name) { return {QString::fromLatin1(name), FieldKind::Integer, 0, {}, {}}; }
+FieldDef F(const char *name, const char *format = nullptr)
+{
+    return {QString::fromLatin1(name), FieldKind::Float, 0, format ? QString::fromLatin1(format) : QString(), {}};
+}
+FieldDef D(const char *name) { return {QString::fromLatin1(name), FieldKind::Date, 0, {}, {}}; }
+FieldDef T(const char *name) { return {QString::fromLatin1(name), FieldKind::Time, 0, {}, {}}; }
+FieldDef B(const char *name) { return {QString::fromLatin1(name), FieldKind::Boolean, 0, {}, {}}; }
+FieldDef A(const char *name) { return {QString::fromLatin1(name), FieldKind::AutoInc, 0, {}, {}}; }
+
+IndexDef primary(const char *fields)
+{
+    return {QString(), splitFieldList(QString::fromLatin1(fields)), IndexOption::Primary | IndexOption::Unique};
+}
+IndexDef secondary(const char *name, const char *fields, IndexOptions options = IndexOption::CaseInsensitive)
+{
+    return {QString::fromLatin1(name), splitFieldList(QString::fromLatin1(fields)), options};
+}
+
+QList<TableSchema> build()
+{
+    const char *key = "Cassa;NumeroRegistrazione;DataRegistrazione";
+    QList<TableSchema> t;
+
+    t << TableSchema{QStringLiteral("Movimenti"),
+                     {I("Cassa"), I("NumeroRegistrazione"), D("DataRegistrazione"), S("Agente", 4), S("Zona", 4),
+                      S("CausaleMastrino", 4), S("CausaleC", 2), F("TotaleOperazione", kEuroFormat), S("ImpR", 2),
+                      S("AliR", 2), D("DataOperazione"), T("OraOperazione"), S("DescrizioneOperazione", 30),
+                      B("Storno"), I("MovimentoStornato"), B("Stornato"), I("MovimentoCheStorna")},
+                     {primary(key), secondary("IdxRilevo", "DataRegistrazione;Cassa;NumeroRegistrazione")},
+                     true};
+
+    t << TableSchema{QStringLiteral("Colonne"),
+                     {I("Cassa"), I("NumeroRegistrazione"), D("DataRegistrazione"), S("Colonna", 4), A("Riga"),
+                      S("Polizza", 8), S("Quietanza", 10), S("DescrizioneOperazione", 30),
+                      F("ColonnaEntrata", kEuroFormat), F("ColonnaUscita", kEuroFormat), S("Spef", 1),
+                      S("CausaleMastrino", 4)},
+                     {primary("Cassa;NumeroRegistrazione;DataRegistrazione;Riga")},
+                     true};
+
+    t << TableSchema{QStringLiteral("Finanziario"),
+                     {I("Cassa"), I("NumeroRegistrazione"), D("DataRegistrazione"), S("ABICAB", 9), S("NumeroCC", 20),
+                      A("Riga"), I("Ragioneria"), D("DataValuta"), D("DataEC"), S("CausaleMastrino", 4),
+                      F("ContanteLire", kLireFormat), F("ContanteEuro", kEuroFormat), F("AssegnoLire", kLireFormat),
+                      F("AssegnoEuro", kEuroFormat)},
+                     {primary("Cassa;NumeroRegistrazione;DataRegistrazione;Riga")},
+                     true};
+
+    t << TableSchema{QStringLiteral("Assegni"),
+                     {I("Cassa"), I("NumeroRegistrazione"), D("DataRegistrazione"), S("ABI", 4), S("CAB", 5),
+                      S("NumeroAssegno", 12), A("Riga"), S("FlagDistinta", 1), S("TipoPagamento", 1),
+                      D("DataAssegno"), S("Banca", 40), S("Filiale", 40), F("ImportoLire", kLireFormat),
+                      F("ImportoEuro", kEuroFormat)},
+                     {primary("Cassa;NumeroRegistrazione;DataRegistrazione;Riga")},
+                     true};
+
+    t << TableSchema{QStringLiteral("Titoli"),
+                     {F("Premio", kEuroFormat), I("Cassa"), I("NumeroRegistrazione"), D("DataRegistrazione"),
+                      S("Polizza", 8), S("Quietanza", 10), S("Ramo", 2), D("Scadenza"), S("Zona", 4),
+                      D("DataIncasso"), F("Mora", kEuroFormat), S("NumeroIP", 8), S("Cognome", 30), S("R23", 3),
+                      S("Esito", 1)},
+                     {secondary("IdxTitoliRegistrazione", key, {}),
+                      secondary("IdxTitoliPolizza", "Polizza;Quietanza", {})},
+                     true};
+
+    t << TableSchema{QStringLiteral("Coge"),
+                     {I("Cassa"), I("NumeroRegistrazione"), D("DataRegistrazione"), I("Riga"), S("Conto", 8),
+                      S("NumeroDocumento", 10), D("DataDocumento"), S("Riferimento", 10), S("Anno", 4),
+                      S("Causale", 3), S("DescrizioneCausale", 30), S("DescrizioneAggiuntiva", 15),
+                      S("DaAvConto", 1), S("DaAvContropartita", 1), F("ImportoEntrata", kEuroFormat),
+                      F("ImportoUscita", kEuroFormat), S("Contropartita", 8), S("Abbuono", 1),
+                      F("Varie", kEuroFormat), I("Flag")},
+                     {primary("Cassa;NumeroRegistrazione;DataRegistrazione;Riga"),
+                      secondary("IdxCogeData", "DataRegistrazione;Flag", {})},
+                     false};
+
+    FieldDef mastro = S("MastroContoAgenti", 4);
+    mastro.editMask = QStringLiteral("0000;1; ");
+    t << TableSchema{QStringLiteral("IntestazioneAgenzia"),
+                     {mastro, S("AnnoDiLavoro", 4), I("CassaOperativa"), S("CodiceAgente", 4),
+                      S("DescrizioneAG", 30), S("Indirizzo", 50), S("Citta", 50), S("CAP", 5), S("Provincia", 2),
+                      S("CodFisc", 16), S("PIva", 11), S("FlagLettore", 2), I("PortaCom"), S("FlagCoge", 2),
+                      I("NumRegCassa1"), I("NumRegCassa3"), I("NumRegCassa4"), D("DataCassa4"), D("DataCassa9"),
+                      I("NumRegCassa9"), D("DataDiLavoro"), I("NumRegCassa2"), F("ValoreEuro")},
+                     {},
+                     false};
+
+    t << TableSchema{QStringLiteral("CausaliMastrino"), {S("Causale", 4), S("Descrizione", 40)},
+                     {primary("Causale")}, false};
+    t << TableSchema{QStringLiteral("Zone"), {I("CodiceZona"), S("Descrizione", 30)},
+                     {primary("CodiceZona")}, false};
+    t << TableSchema{QStringLiteral("Produttori"), {I("Codice"), S("Nominativo", 40)},
+                     {primary("Codice")}, false};
+    t << TableSchema{QStringLiteral("DsColonne"), {S("Colonna", 4), S("Descrizione", 30)}, {}, false};
+    return t;
+}
+
+const QString kInfoTable = QStringLiteral("SchemaInfo");
+
+} // namespace
+
+const QList<TableSchema> &agencySchema()
+{
+    static const QList<TableSchema> schema = build();
+    return schema;
+}
+
+const TableSchema *findTableSchema(const QString &name)
+{
+    const QString base = Connection::baseTableName(name);
+    for (const TableSchema &t : agencySchema())
+        if (t.name.compare(base, Qt::CaseInsensitive) == 0)
+            return &t;
+    return nullptr;
+}
+
+QString schemaDisplayFormat(const QString &table, const QString &field)
+{
+    if (const TableSchema *t = findTableSchema(table))
+        for (const FieldDef &f : t->fields)
+            if (f.name.compare(field, Qt::CaseInsensitive) == 0)
+                return f.displayFormat;
+    return QString();
+}
+
+void createTableIn(Connection &c, const TableSchema &table)
+{
+    const Dialect &d = c.dialect();
+    if (c.findTable(table.name))
+        throw DatabaseError(QStringLiteral("La tabella %1 esiste già nell'archivio %2").arg(table.name, c.url()));
+    QStringList cols;
+    bool hasIdentity = false;
+    for (const FieldDef &f : table.fields) {
+        cols << d.columnDecl(f);
+        hasIdentity = hasIdentity || f.kind == FieldKind::AutoInc;
+    }
+    if (!hasIdentity)
+        cols.prepend(d.hiddenIdentityDecl());
+    c.execute(QStringLiteral("CREATE TABLE %1 (%2)").arg(table.name, cols.join(QStringLiteral(", "))));
+    for (const IndexDef &idx : table.indexes)
+        c.execute(d.createIndexSql(table.name, idx, table.fields));
+    c.forgetCatalogue();
+}
+
+void createSchema(Connection &c, bool historical)
+{
+    Transaction tx(c);
+    for (TableSchema t : agencySchema()) {
+        if (historical && !t.historical)
+            continue;
+        if (historical) {
+            // The historical archive gets its browsing index from the viewer.
+            t.indexes.erase(std::remove_if(t.indexes.begin(), t.indexes.end(),
+                                           [](const IndexDef &i) { return i.name == u"IdxRilevo"; }),
+                            t.indexes.end());
+        }
+        createTableIn(c, t);
+    }
+    createTableIn(c, TableSchema{kInfoTable, {S("Chiave", 40), S("Valore", 200)}, {primary("Chiave")}, true});
+    c.execute(QStringLiteral("INSERT INTO %1 (Chiave, Valore) VALUES (?, ?)").arg(kInfoTable),
+              {QStringLiteral("Versione"), QString::number(kSchemaVersion)});
+    c.execute(QStringLiteral("INSERT INTO %1 (Chiave, Valore) VALUES (?, ?)").arg(kInfoTable),
+              {QStringLiteral("Archivio"), historical ? QStringLiteral("storico") : QStringLiteral("corrente")});
+    tx.commit();
+    c.forgetCatalogue();
+}
+
+int schemaVersion(Connection &c)
+{
+    if (!c.findTable(kInfoTable))
+        return 0;
+    QSqlQuery &q = c.statement(QStringLiteral("SELECT Valore FROM %1 WHERE Chiave = ?").arg(kInfoTable));
+    q.bindValue(0, QStringLiteral("Versione"));
+    c.exec(q);
+    const int v = q.next() ? q.value(0).toInt() : 0;
+    q.finish();
+    return v;
+}
+
+Connection &createArchive(const QString &alias, const QString &url, bool historical)
+{
+    Connection &c = Session::instance().connectionForUrl(url);
+    if (c.findTable(QStringLiteral("Movimenti")))
+        throw DatabaseError(QStringLiteral("L'archivio %1 contiene già le tabelle dell'agenzia").arg(url));
+    createSchema(c, historical);
+    Session::instance().addPersistentAlias(alias, url);
+    return c;
+}
+
+} // namespace store

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "store/Types.h"
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <memory>
+
+namespace store {
+
+class Connection;
+class Database;
+
+// The engine's session of this process: the aliases (those of the stored configuration,
+// engine.ini, plus those the session adds for itself), the database components by local
+// name, and one connection per location.
+class Session {
+public:
+    static Session &instance();
+
+    bool active() const { return m_active; }
+    void setActive(bool active);
+
+    // Where alias questions look; all three by default.
+    ConfigModes configMode() const { return m_configMode; }
+    void setConfigMode(ConfigModes mode) { m_configMode = mode; }
+
+    // Aliases under the present configuration mode. Starts the session if needed.
+    QStringList aliasNames();
+    bool isAlias(const QString &name);
+
+    // The location of an alias, whatever the configuration mode: the session's own
+    // aliases first, then the stored ones. Throws when the alias is unknown.
+    QString aliasUrl(const QString &name);
+
+    // Aliases of the running session only (not stored).
+    void addAlias(const QString &name, const QString &url);
+    void deleteAlias(const QString &name);
+
+    // The stored configuration (engine.ini).
+    QMap<QString, QString> persistentAliases() const;
+    void addPersistentAlias(const QString &name, const QString &url);
+    void removePersistentAlias(const QString &name);
+
+    // Database components by local name.
+    void registerDatabase(Database *db);
+    void unregisterDatabase(Database *db);
+    Database *findDatabase(const QString &localName) const;
+
+    // The connection of a location, opened on first use.
+    Connection &connectionForUrl(const QString &url);
+    // The connection behind a dataset's database name: a database component's local
+    // name, or an alias.
+    Connection &connectionFor(const QString &databaseName);
+    QString urlFor(const QString &databaseName);
+
+    // Closes every connection and forgets the session's aliases and components
+    // (a fresh start, used between tests).
+    void reset();
+    // Closes every connection (rolling back a transaction left open).
+    void closeConnections();
+
+private:
+    Session() = default;
+    bool m_active = false;
+    ConfigModes m_configMode = allConfigModes();
+    QMap<QString, QString> m_sessionAliases; // lower-case name -> url
+    QMap<QString, QString> m_sessionAliasNames; // lower-case -> as given
+    QMap<QString, Database *> m_databases;      // lower-case local name
+    std::map<QString, std::unique_ptr<Connection>> m_connections;
+};
+
+} // namespace store

@@ -1,0 +1,486 @@
+#include "store/SqliteDialect.h"
+#include "store/Error.h"
+#include "store/Connection.h"
+
+#include <QSqlDriver>
+
+#include <sqlite3.h>
+
+#include <QDate>
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTime>
+
+namespace store {
+
+namespace {
+
+QSqlQuery run(QSqlDatabase &db, const QString &sql, const QVariantList &binds = {})
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw DatabaseError(q.lastError().text());
+    for (int i = 0; i < binds.size(); ++i)
+        q.bindValue(i, binds.at(i));
+    if (!q.exec())
+        throw DatabaseError(q.lastError().text());
+    return q;
+}
+
+const QString kDate = QStringLiteral("yyyy-MM-dd");
+const QString kTime = QStringLiteral("HH:mm:ss");
+const QString kDateTime = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+
+int digits(const QString &s, int from, int count)
+{
+    int v = 0;
+    for (int i = from; i < from + count; ++i) {
+        const char16_t c = s.at(i).unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        v = v * 10 + (c - u'0');
+    }
+    return v;
+}
+
+// "yyyy-MM-dd", read without the general date parser: it runs at every row read.
+QDate parseDate(const QString &s)
+{
+    if (s.size() < 10 || s.at(4) != u'-' || s.at(7) != u'-')
+        return QDate();
+    const int y = digits(s, 0, 4), m = digits(s, 5, 2), d = digits(s, 8, 2);
+    if (y < 0 || m < 0 || d < 0)
+        return QDate();
+    return QDate(y, m, d);
+}
+
+QTime parseTime(const QString &s)
+{
+    if (s.size() < 8 || s.at(2) != u':' || s.at(5) != u':')
+        return QTime();
+    const int h = digits(s, 0, 2), m = digits(s, 3, 2), sec = digits(s, 6, 2);
+    if (h < 0 || m < 0 || sec < 0)
+        return QTime();
+    return QTime(h, m, sec);
+}
+
+} // namespace
+
+void SqliteDialect::configure(QSqlDatabase &db, const Location &loc) const
+{
+    db.setDatabaseName(loc.path);
+    // Writers of other programs wait for each other instead of failing at once.
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
+}
+
+void SqliteDialect::afterOpen(QSqlDatabase &db) const
+{
+    // Readers go on while another program writes.
+    run(db, QStringLiteral("PRAGMA journal_mode=WAL")).finish();
+    run(db, QStringLiteral("PRAGMA synchronous=NORMAL")).finish();
+}
+
+QString SqliteDialect::columnDecl(const FieldDef &f) const
+{
+    switch (f.kind) {
+    case FieldKind::String: return QStringLiteral("%1 VARCHAR(%2)").arg(f.name).arg(f.size > 0 ? f.size : 255);
+    case FieldKind::Integer: return f.name + QStringLiteral(" INTEGER");
+    case FieldKind::Float: return f.name + QStringLiteral(" DOUBLE");
+    case FieldKind::Date: return f.name + QStringLiteral(" DATE");
+    case FieldKind::Time: return f.name + QStringLiteral(" TIME");
+    case FieldKind::DateTime: return f.name + QStringLiteral(" TIMESTAMP");
+    case FieldKind::Boolean: return f.name + QStringLiteral(" BOOLEAN");
+    case FieldKind::AutoInc: return f.name + QStringLiteral(" INTEGER PRIMARY KEY AUTOINCREMENT");
+    }
+    return QString();
+}
+
+QString SqliteDialect::hiddenIdentityDecl() const
+{
+    return hiddenIdentity() + QStringLiteral(" INTEGER PRIMARY KEY");
+}
+
+QString SqliteDialect::createIndexSql(const QString &table, const IndexDef &index,
+                                      const QList<FieldDef> &fields) const
+{
+    QStringList cols;
+    for (const QString &name : index.fields) {
+        FieldKind kind = FieldKind::Integer;
+        for (const FieldDef &f : fields)
+            if (f.name.compare(name, Qt::CaseInsensitive) == 0)
+                kind = f.kind;
+        const bool ci = index.options.testFlag(IndexOption::CaseInsensitive) && kind == FieldKind::String;
+        cols << (ci ? name + QStringLiteral(" COLLATE NOCASE") : name);
+    }
+    const bool unique = index.options.testFlag(IndexOption::Unique) || index.isPrimary();
+    const QString name = index.isPrimary() ? primaryIndexName(table) : index.name;
+    return QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+        .arg(unique ? QStringLiteral("UNIQUE ") : QString(), name, table, cols.join(QStringLiteral(", ")));
+}
+
+QStringList SqliteDialect::tableNames(QSqlDatabase &db) const
+{
+    QSqlQuery q = run(db, QStringLiteral(
+        "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"));
+    QStringList out;
+    while (q.next())
+        out << q.value(0).toString();
+    q.finish();
+    return out;
+}
+
+TableInfo SqliteDialect::tableInfo(QSqlDatabase &db, const QString &table) const
+{
+    TableInfo info;
+    info.name = table;
+    QSqlQuery q = run(db, QStringLiteral("PRAGMA table_info(%1)").arg(table));
+    struct Col { QString name, type; int pk; };
+    QList<Col> cols;
+    int pkCount = 0;
+    while (q.next()) {
+        Col c{q.value(1).toString(), q.value(2).toString().toUpper(), q.value(5).toInt()};
+        if (c.pk > 0)
+            ++pkCount;
+        cols << c;
+    }
+    q.finish();
+    static const QRegularExpression sized(QStringLiteral("^(?:VAR)?CHAR\\s*\\((\\d+)\\)"));
+    for (const Col &c : cols) {
+        FieldDef f;
+        f.name = c.name;
+        if (c.pk > 0 && pkCount == 1 && c.type == u"INTEGER") {
+            // The rowid alias: the row's identity.
+            info.identity = c.name;
+            info.identityHidden = c.name.compare(hiddenIdentity(), Qt::CaseInsensitive) == 0;
+            if (info.identityHidden)
+                continue;
+            f.kind = FieldKind::AutoInc;
+        } else if (const auto m = sized.match(c.type); m.hasMatch()) {
+            f.kind = FieldKind::String;
+            f.size = m.captured(1).toInt();
+        } else if (c.type.startsWith(u"INT") || c.type == u"BIGINT" || c.type == u"SMALLINT") {
+            f.kind = FieldKind::Integer;
+        } else if (c.type.startsWith(u"DOUBLE") || c.type == u"REAL" || c.type == u"FLOAT"
+                   || c.type.startsWith(u"NUMERIC") || c.type.startsWith(u"DECIMAL")) {
+            f.kind = FieldKind::Float;
+        } else if (c.type == u"DATE") {
+            f.kind = FieldKind::Date;
+        } else if (c.type == u"TIME") {
+            f.kind = FieldKind::Time;
+        } else if (c.type == u"TIMESTAMP" || c.type == u"DATETIME") {
+            f.kind = FieldKind::DateTime;
+        } else if (c.type == u"BOOLEAN" || c.type == u"BOOL") {
+            f.kind = FieldKind::Boolean;
+        } else {
+            f.kind = FieldKind::String;
+            f.size = 255;
+        }
+        info.fields << f;
+    }
+    if (info.identity.isEmpty()) {
+        info.identity = QStringLiteral("rowid");
+        info.identityHidden = true;
+    }
+    return info;
+}
+
+QList<IndexDef> SqliteDialect::indexes(QSqlDatabase &db, const QString &table) const
+{
+    QList<IndexDef> primary, secondary;
+    QSqlQuery list = run(db, QStringLiteral(
+        "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ? COLLATE NOCASE ORDER BY rowid"),
+        {table});
+    QStringList names;
+    while (list.next())
+        names << list.value(0).toString();
+    list.finish();
+    QSqlQuery ul = run(db, QStringLiteral("PRAGMA index_list(%1)").arg(table));
+    QHash<QString, bool> uniqueByName;
+    while (ul.next()) {
+        uniqueByName.insert(ul.value(1).toString(), ul.value(2).toInt() != 0);
+        if (!names.contains(ul.value(1).toString()))
+            names << ul.value(1).toString(); // automatic indexes of constraints
+    }
+    ul.finish();
+    for (const QString &name : names) {
+        IndexDef idx;
+        idx.name = name;
+        bool expression = false;
+        QSqlQuery xi = run(db, QStringLiteral("PRAGMA index_xinfo(%1)").arg(name));
+        while (xi.next()) {
+            if (xi.value(5).toInt() == 0)
+                continue; // not a key column
+            if (xi.value(1).toInt() < 0 || xi.value(2).isNull())
+                expression = true;
+            else
+                idx.fields << xi.value(2).toString();
+            if (xi.value(4).toString().compare(u"NOCASE", Qt::CaseInsensitive) == 0)
+                idx.options |= IndexOption::CaseInsensitive;
+        }
+        xi.finish();
+        if (expression)
+            idx.fields.clear();
+        if (uniqueByName.value(name))
+            idx.options |= IndexOption::Unique;
+        if (name.compare(primaryIndexName(table), Qt::CaseInsensitive) == 0) {
+            idx.name.clear();
+            idx.options |= IndexOption::Primary;
+            primary << idx;
+        } else {
+            secondary << idx;
+        }
+    }
+    return primary + secondary;
+}
+
+QVariant SqliteDialect::toDb(FieldKind kind, const QVariant &value) const
+{
+    if (value.isNull() || !value.isValid())
+        return QVariant();
+    switch (kind) {
+    case FieldKind::String: return value.toString();
+    case FieldKind::Integer:
+    case FieldKind::AutoInc: return value.toInt();
+    case FieldKind::Float: return value.toDouble();
+    case FieldKind::Date: return value.toDate().toString(kDate);
+    case FieldKind::Time: return value.toTime().toString(kTime);
+    case FieldKind::DateTime: return value.toDateTime().toString(kDateTime);
+    case FieldKind::Boolean: return value.toBool() ? 1 : 0;
+    }
+    return value;
+}
+
+QVariant SqliteDialect::fromDb(FieldKind kind, const QVariant &value) const
+{
+    if (value.isNull() || !value.isValid())
+        return QVariant();
+    switch (kind) {
+    case FieldKind::String: return value.toString();
+    case FieldKind::Integer:
+    case FieldKind::AutoInc: return int(value.toLongLong());
+    case FieldKind::Float: return value.toDouble();
+    case FieldKind::Date: {
+        const QDate d = parseDate(value.toString());
+        return d.isValid() ? QVariant(d) : QVariant();
+    }
+    case FieldKind::Time: {
+        const QString s = value.toString();
+        QTime t = parseTime(s);
+        if (!t.isValid() && s.size() > 10)
+            t = parseTime(s.mid(11));
+        return t.isValid() ? QVariant(t) : QVariant();
+    }
+    case FieldKind::DateTime: {
+        const QString s = value.toString();
+        QDateTime dt;
+        const QDate d = parseDate(s);
+        if (d.isValid()) {
+            const QTime t = s.size() >= 19 ? parseTime(s.mid(11)) : QTime(0, 0);
+            dt = QDateTime(d, t.isValid() ? t : QTime(0, 0));
+        }
+        return dt.isValid() ? QVariant(dt) : QVariant();
+    }
+    case FieldKind::Boolean: return value.toLongLong() != 0;
+    }
+    return value;
+}
+
+QVariant SqliteDialect::dateTimeParam(const QDateTime &value) const
+{
+    if (!value.isValid())
+        return QVariant();
+    if (value.time() == QTime(0, 0))
+        return value.date().toString(kDate);
+    return value.toString(kDateTime);
+}
+
+QString SqliteDialect::orderTerm(const QString &column, FieldKind kind, bool caseInsensitive) const
+{
+    if (caseInsensitive && kind == FieldKind::String)
+        return column + QStringLiteral(" COLLATE NOCASE");
+    return column;
+}
+
+QString SqliteDialect::equalsTerm(const QString &column, FieldKind kind, bool caseInsensitive) const
+{
+    if (caseInsensitive && kind == FieldKind::String)
+        return column + QStringLiteral(" = ? COLLATE NOCASE");
+    return column + QStringLiteral(" = ?");
+}
+
+QString SqliteDialect::insertSql(const QString &table, const QStringList &columns,
+                                 const QString &) const
+{
+    if (columns.isEmpty())
+        return QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table);
+    QStringList marks;
+    for (int i = 0; i < columns.size(); ++i)
+        marks << QStringLiteral("?");
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+        .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+}
+
+namespace {
+
+sqlite3 *nativeHandle(Connection &c)
+{
+    const QVariant h = c.db().driver()->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        throw DatabaseError(QStringLiteral("Archivio SQLite senza handle nativo"));
+    return *static_cast<sqlite3 *const *>(h.constData());
+}
+
+class NativeStatement {
+public:
+    NativeStatement(Connection &c, const QString &sql)
+        : m_db(nativeHandle(c))
+    {
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v3(m_db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &m_st, nullptr)
+            != SQLITE_OK)
+            fail();
+    }
+    ~NativeStatement() { sqlite3_finalize(m_st); }
+    NativeStatement(const NativeStatement &) = delete;
+    NativeStatement &operator=(const NativeStatement &) = delete;
+
+    [[noreturn]] void fail()
+    {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
+        if (m_st)
+            sqlite3_reset(m_st);
+        throw DatabaseError(message);
+    }
+    void bind(int index, const QVariant &v)
+    {
+        int rc;
+        if (v.isNull() || !v.isValid()) {
+            rc = sqlite3_bind_null(m_st, index);
+        } else {
+            switch (v.typeId()) {
+            case QMetaType::Int:
+            case QMetaType::LongLong:
+            case QMetaType::UInt:
+            case QMetaType::Bool: rc = sqlite3_bind_int64(m_st, index, v.toLongLong()); break;
+            case QMetaType::Double: rc = sqlite3_bind_double(m_st, index, v.toDouble()); break;
+            default: {
+                const QString s = v.toString();
+                rc = sqlite3_bind_text16(m_st, index, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
+            }
+            }
+        }
+        if (rc != SQLITE_OK)
+            fail();
+    }
+    // SQLITE_ROW or SQLITE_DONE; a busy database waits through the connection's timeout.
+    int step()
+    {
+        const int rc = sqlite3_step(m_st);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            fail();
+        return rc;
+    }
+    void reset()
+    {
+        sqlite3_reset(m_st);
+        sqlite3_clear_bindings(m_st);
+    }
+    sqlite3_stmt *get() const { return m_st; }
+
+private:
+    sqlite3 *m_db;
+    sqlite3_stmt *m_st = nullptr;
+};
+
+class NativeIdReader : public IdReader {
+public:
+    NativeIdReader(Connection &c, const QString &sql) : m_st(c, sql) {}
+    void read(const QVariantList &binds, std::vector<qint64> &out) override
+    {
+        for (int i = 0; i < binds.size(); ++i)
+            m_st.bind(i + 1, binds.at(i));
+        try {
+            while (m_st.step() == SQLITE_ROW)
+                out.push_back(sqlite3_column_int64(m_st.get(), 0));
+        } catch (...) {
+            m_st.reset();
+            throw;
+        }
+        m_st.reset();
+    }
+
+private:
+    NativeStatement m_st;
+};
+
+QString columnText(sqlite3_stmt *st, int i)
+{
+    const void *p = sqlite3_column_text16(st, i);
+    return QString(static_cast<const QChar *>(p), sqlite3_column_bytes16(st, i) / 2);
+}
+
+class NativeRowReader : public RowReader {
+public:
+    NativeRowReader(Connection &c, const QString &sql) : m_st(c, sql) {}
+    bool read(qint64 id, const QList<FieldDef> &fields, QVector<QVariant> &values) override
+    {
+        sqlite3_stmt *st = m_st.get();
+        sqlite3_bind_int64(st, 1, id);
+        bool found = false;
+        try {
+            found = m_st.step() == SQLITE_ROW;
+        } catch (...) {
+            m_st.reset();
+            throw;
+        }
+        if (found) {
+            for (int i = 0; i < fields.size() && i < values.size(); ++i) {
+                const int type = sqlite3_column_type(st, i);
+                if (type == SQLITE_NULL) {
+                    values[i] = QVariant();
+                    continue;
+                }
+                switch (fields.at(i).kind) {
+                case FieldKind::Integer:
+                case FieldKind::AutoInc:
+                    values[i] = type == SQLITE_FLOAT ? int(sqlite3_column_double(st, i)) : int(sqlite3_column_int64(st, i));
+                    break;
+                case FieldKind::Float: values[i] = sqlite3_column_double(st, i); break;
+                case FieldKind::Boolean: values[i] = sqlite3_column_int64(st, i) != 0; break;
+                case FieldKind::String: values[i] = columnText(st, i); break;
+                case FieldKind::Date: {
+                    const QDate d = parseDate(columnText(st, i));
+                    values[i] = d.isValid() ? QVariant(d) : QVariant();
+                    break;
+                }
+                default: {
+                    static const SqliteDialect dialect;
+                    values[i] = dialect.fromDb(fields.at(i).kind, columnText(st, i));
+                }
+                }
+            }
+        }
+        m_st.reset();
+        return found;
+    }
+
+private:
+    NativeStatement m_st;
+};
+
+} // namespace
+
+std::unique_ptr<IdReader> SqliteDialect::idReader(Connection &c, const QString &sql) const
+{
+    return std::make_unique<NativeIdReader>(c, sql);
+}
+
+std::unique_ptr<RowReader> SqliteDialect::rowReader(Connection &c, const QString &sql) const
+{
+    return std::make_unique<NativeRowReader>(c, sql);
+}
+
+} // namespace store

@@ -1,0 +1,105 @@
+#include "StoreFixture.h"
+#include "common/TestSupport.h"
+
+#include "store/Connection.h"
+#include "store/Error.h"
+#include "store/Schema.h"
+#include "store/Session.h"
+
+#include <QDir>
+#include <QSqlQuery>
+#include <QUuid>
+
+namespace testsupport {
+
+Backend sqliteBackend()
+{
+    return {"SQLite", [](const QString &archive) {
+                QDir(home()).mkpath(QStringLiteral("archives"));
+                return QStringLiteral("sqlite:") + QDir(home()).absoluteFilePath(QStringLiteral("archives/") + archive + QStringLiteral(".sqlite"));
+            }};
+}
+
+Backend postgresBackend()
+{
+    return {"PostgreSQL", [](const QString &archive) {
+                const QString base = qEnvironmentVariable("MORAVISTA_PG_URL");
+                if (base.isEmpty())
+                    return QString();
+                // One schema per test and archive, so tests never see each other's rows.
+                const QString schema = QStringLiteral("t_%1_%2").arg(archive.toLower(),
+                    QUuid::createUuid().toString(QUuid::Id128).left(12));
+                return base + (base.contains(u'?') ? QStringLiteral("&") : QStringLiteral("?"))
+                       + QStringLiteral("schema=") + schema;
+            }};
+}
+
+std::vector<Backend> allBackends()
+{
+    return {sqliteBackend(), postgresBackend()};
+}
+
+void PrintTo(const Backend &b, std::ostream *os)
+{
+    *os << b.name;
+}
+
+void useFreshEngineSession()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    addResetHook([] { store::Session::instance().reset(); });
+}
+
+store::Connection &createLiveArchive(const Backend &b)
+{
+    return store::createArchive(QStringLiteral("Lombrivo"), b.freshUrl(QStringLiteral("lombrivo")), false);
+}
+
+store::Connection &createHistoricalArchive(const Backend &b)
+{
+    return store::createArchive(QStringLiteral("LombrivoStorico"), b.freshUrl(QStringLiteral("storico")), true);
+}
+
+void addRow(const QString &alias, const QString &table, const QVariantMap &values)
+{
+    store::Table t;
+    t.setObjectName(QStringLiteral("Fixture"));
+    t.setDatabaseName(alias);
+    t.setTableName(table);
+    try {
+        t.open();
+        t.append();
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            t.fieldByName(it.key()).setValue(it.value());
+        t.post();
+        t.close();
+    } catch (const store::DatabaseError &e) {
+        ADD_FAILURE() << "fixture row for " << table.toStdString() << ": " << e.message().toStdString();
+    }
+}
+
+int countRows(const QString &alias, const QString &table, const QString &where, const QVariantList &binds)
+{
+    store::Connection &c = store::Session::instance().connectionFor(alias);
+    QSqlQuery &q = c.statement(QStringLiteral("SELECT COUNT(*) FROM %1%2")
+                                   .arg(c.resolveTable(table), where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where));
+    c.bindAll(q, binds);
+    c.exec(q);
+    q.next();
+    const int n = q.value(0).toInt();
+    q.finish();
+    return n;
+}
+
+void BackendTest::SetUp()
+{
+    useFreshEngineSession();
+    store::Session::instance().reset();
+    if (GetParam().freshUrl(QStringLiteral("probe")).isEmpty())
+        GTEST_SKIP() << GetParam().name << " not configured (MORAVISTA_PG_URL)";
+}
+
+} // namespace testsupport

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "common/TestSupport.h"
+#include "store/Connection.h"
+#include "store/Table.h"
+
+#include <QString>
+#include <QVariantMap>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace testsupport {
+
+// A backend the engine tests run on. The server backend is given by MORAVISTA_PG_URL
+// (a database the tests may create schemas in); without it its cases are skipped.
+struct Backend {
+    const char *name;
+    // Location of a fresh, empty archive; empty when the backend is not available.
+    std::function<QString(const QString &archive)> freshUrl;
+};
+
+Backend sqliteBackend();
+Backend postgresBackend();
+std::vector<Backend> allBackends();
+
+void PrintTo(const Backend &b, std::ostream *os);
+
+// Registers the engine's session reset between tests (idempotent).
+void useFreshEngineSession();
+
+// Creates the live archive (alias Lombrivo) and, when asked, the historical one
+// (LombrivoStorico) on the backend; returns the live connection.
+store::Connection &createLiveArchive(const Backend &b);
+store::Connection &createHistoricalArchive(const Backend &b);
+
+// Appends one row to a table of an alias, field by field; returns nothing, fails the
+// test on an engine error.
+void addRow(const QString &alias, const QString &table, const QVariantMap &values);
+
+// Counts the rows of a table of an alias matching an SQL condition (for checks).
+int countRows(const QString &alias, const QString &table, const QString &where = QString(),
+              const QVariantList &binds = {});
+
+// Engine tests: parameterised on the backend, skipped when it is not available.
+class BackendTest : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override;
+};
+
+} // namespace testsupport

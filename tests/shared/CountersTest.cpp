@@ -1,0 +1,226 @@
+// Desk counters and working dates in the agency header, and the alias check, on every
+// backend.
+#include "common/StoreFixture.h"
+
+#include "shared/AliasEd.h"
+#include "shared/NordaLib.h"
+
+#include "store/Database.h"
+#include "store/Error.h"
+#include "store/Session.h"
+#include "store/Table.h"
+
+using namespace testsupport;
+using store::DatabaseError;
+
+namespace {
+
+const QString L = QStringLiteral("Lombrivo");
+const QString Header = QStringLiteral("IntestazioneAgenzia.DB");
+
+class DeskHeader : public BackendTest {
+protected:
+    void SetUp() override
+    {
+        BackendTest::SetUp();
+        if (IsSkipped())
+            return;
+        createLiveArchive(GetParam());
+        agenzia.setObjectName(QStringLiteral("TbAgenzia"));
+        agenzia.setDatabaseName(L);
+        agenzia.setTableName(Header);
+    }
+
+    void fillHeader()
+    {
+        addRow(L, Header,
+               {{"CassaOperativa", 1}, {"NumRegCassa1", 120}, {"NumRegCassa2", 7},
+                {"NumRegCassa4", 33}, {"NumRegCassa9", 4},
+                {"DataDiLavoro", QDate(2026, 3, 15)}, {"DataCassa4", QDate(2026, 3, 16)}});
+    }
+
+    int counter(int desk)
+    {
+        store::Table t;
+        t.setDatabaseName(L);
+        t.setTableName(Header);
+        t.open();
+        const int n = t.fieldByName(QStringLiteral("NumRegCassa%1").arg(desk)).asInteger();
+        t.close();
+        return n;
+    }
+
+    QString errorOf(const std::function<void()> &f)
+    {
+        try {
+            f();
+        } catch (const DatabaseError &e) {
+            return e.message();
+        }
+        return QStringLiteral("<no error>");
+    }
+
+    store::Table agenzia;
+};
+
+TEST_P(DeskHeader, NextNumberIsTheCounterPlusOneAndSavesNothing)
+{
+    fillHeader();
+    EXPECT_EQ(ProssimoNumRegCassa(agenzia, 1), 121);
+    EXPECT_EQ(ProssimoNumRegCassa(agenzia, 1), 121);
+    EXPECT_EQ(ProssimoNumRegCassa(agenzia, 2), 8);
+    EXPECT_EQ(ProssimoNumRegCassa(agenzia, 3), 1); // empty field counts as 0
+    EXPECT_EQ(ProssimoNumRegCassa(agenzia, 4), 34);
+    EXPECT_EQ(ProssimoNumRegCassa(agenzia, 9), 5);
+    EXPECT_FALSE(agenzia.active());
+    EXPECT_EQ(counter(1), 120);
+}
+
+TEST_P(DeskHeader, IncrementMovesOnlyThatDesksCounter)
+{
+    fillHeader();
+    agenzia.open(); // the caller may have it open: it is closed on return all the same
+    IncrementaNumRegCassa(agenzia, 1);
+    EXPECT_FALSE(agenzia.active());
+    IncrementaNumRegCassa(agenzia, 1);
+    IncrementaNumRegCassa(agenzia, 3);
+    EXPECT_EQ(counter(1), 122);
+    EXPECT_EQ(counter(2), 7);
+    EXPECT_EQ(counter(3), 1);
+    EXPECT_EQ(counter(9), 4);
+    EXPECT_EQ(ProssimoNumRegCassa(agenzia, 1), 123);
+    EXPECT_EQ(countRows(L, Header), 1);
+}
+
+TEST_P(DeskHeader, IncrementOnAnEmptyHeaderBeginsItsRow)
+{
+    IncrementaNumRegCassa(agenzia, 2);
+    EXPECT_EQ(countRows(L, Header), 1);
+    EXPECT_EQ(counter(2), 1);
+}
+
+TEST_P(DeskHeader, IncrementInsideTheCallersTransaction)
+{
+    fillHeader();
+    {
+        store::Transaction t(L);
+        IncrementaNumRegCassa(agenzia, 9);
+        t.commit();
+    }
+    EXPECT_EQ(counter(9), 5);
+    {
+        store::Transaction t(L);
+        IncrementaNumRegCassa(agenzia, 9);
+        // not committed: the caller's failure takes the increment back with the rest
+    }
+    EXPECT_EQ(counter(9), 5);
+}
+
+TEST_P(DeskHeader, ADeskWithoutCounterFailsAndWritesNothing)
+{
+    fillHeader();
+    const QString expected = QStringLiteral("TbAgenzia: Field 'NumRegCassa5' not found");
+    EXPECT_EQ(errorOf([&] { ProssimoNumRegCassa(agenzia, 5); }), expected);
+    EXPECT_FALSE(agenzia.active());
+    EXPECT_EQ(errorOf([&] { IncrementaNumRegCassa(agenzia, 5); }), expected);
+    EXPECT_FALSE(agenzia.active());
+    EXPECT_EQ(counter(1), 120);
+    EXPECT_EQ(counter(2), 7);
+    EXPECT_EQ(counter(4), 33);
+    EXPECT_EQ(counter(9), 4);
+    // The failed increment left no lock behind: the next one goes through.
+    IncrementaNumRegCassa(agenzia, 1);
+    EXPECT_EQ(counter(1), 121);
+}
+
+TEST_P(DeskHeader, ADeskWithoutCounterOnAnEmptyHeaderAddsNoRow)
+{
+    EXPECT_EQ(errorOf([&] { IncrementaNumRegCassa(agenzia, 5); }),
+              QStringLiteral("TbAgenzia: Field 'NumRegCassa5' not found"));
+    EXPECT_EQ(countRows(L, Header), 0);
+}
+
+TEST_P(DeskHeader, WorkingDatePerDesk)
+{
+    fillHeader();
+    for (int desk : {1, 2, 3, 5})
+        EXPECT_EQ(DataLavoroCassa(agenzia, desk), QDate(2026, 3, 15)) << desk;
+    EXPECT_EQ(DataLavoroCassa(agenzia, 4), QDate(2026, 3, 16));
+    EXPECT_EQ(DataLavoroCassa(agenzia, 9), QDate(1899, 12, 30)); // empty: the zero date
+    EXPECT_FALSE(agenzia.active());
+}
+
+TEST_P(DeskHeader, WorkingDateOfDesk9)
+{
+    addRow(L, Header, {{"DataDiLavoro", QDate(2026, 3, 15)}, {"DataCassa9", QDate(2026, 4, 1)}});
+    EXPECT_EQ(DataLavoroCassa(agenzia, 9), QDate(2026, 4, 1));
+    EXPECT_EQ(DataLavoroCassa(agenzia, 1), QDate(2026, 3, 15));
+}
+
+TEST_P(DeskHeader, AMissingTableReachesTheCaller)
+{
+    agenzia.setTableName(QStringLiteral("Assente.DB"));
+    EXPECT_THROW(ProssimoNumRegCassa(agenzia, 1), DatabaseError);
+    EXPECT_THROW(DataLavoroCassa(agenzia, 1), DatabaseError);
+    EXPECT_FALSE(agenzia.active());
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, DeskHeader, ::testing::ValuesIn(allBackends()),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// --- Alias check ------------------------------------------------------------------------
+
+class AliasCheck : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        useFreshEngineSession();
+        store::Session::instance().reset();
+    }
+};
+
+TEST_F(AliasCheck, OnlyStoredAliasesCountByDefault)
+{
+    store::Session &s = store::Session::instance();
+    s.addPersistentAlias(QStringLiteral("LombrivoStorico"),
+                         QStringLiteral("sqlite:") + home() + QStringLiteral("/storico.sqlite"));
+    s.addAlias(QStringLiteral("SoloSessione"), QStringLiteral("sqlite:") + home() + QStringLiteral("/s.sqlite"));
+    s.setActive(false);
+    s.setConfigMode(store::ConfigModes(store::ConfigMode::Session) | store::ConfigMode::Virtual);
+
+    TAliasEditor Lalias;
+    EXPECT_EQ(Lalias.ConfigMode(), store::ConfigModes(store::ConfigMode::Persistent));
+    EXPECT_TRUE(Lalias.AliasExists(QStringLiteral("LombrivoStorico")));
+    EXPECT_TRUE(Lalias.AliasExists(QStringLiteral("lombrivostorico")));
+    EXPECT_FALSE(Lalias.AliasExists(QStringLiteral("SoloSessione")));
+    EXPECT_FALSE(Lalias.AliasExists(QStringLiteral("Lombrivo")));
+    EXPECT_TRUE(s.active());
+    EXPECT_EQ(s.configMode(), store::ConfigModes(store::ConfigMode::Session) | store::ConfigMode::Virtual);
+
+    Lalias.setConfigMode(store::ConfigMode::Session);
+    EXPECT_TRUE(Lalias.AliasExists(QStringLiteral("SoloSessione")));
+    EXPECT_FALSE(Lalias.AliasExists(QStringLiteral("LombrivoStorico")));
+    EXPECT_EQ(s.configMode(), store::ConfigModes(store::ConfigMode::Session) | store::ConfigMode::Virtual);
+}
+
+TEST_F(AliasCheck, TheSessionModeIsPutBackWhenTheLookUpFails)
+{
+    class FailingEditor : public TAliasEditor {
+    public:
+        store::ConfigModes seen;
+    protected:
+        bool lookUp(store::Session &session, const QString &) override
+        {
+            seen = session.configMode();
+            throw DatabaseError(QStringLiteral("Configurazione del motore illeggibile"));
+        }
+    };
+    store::Session &s = store::Session::instance();
+    s.setConfigMode(store::allConfigModes());
+    FailingEditor editor;
+    EXPECT_THROW(editor.AliasExists(QStringLiteral("LombrivoStorico")), DatabaseError);
+    EXPECT_EQ(editor.seen, store::ConfigModes(store::ConfigMode::Persistent));
+    EXPECT_EQ(s.configMode(), store::allConfigModes());
+}
+
+} // namespace
