@@ -37,7 +37,7 @@
 // - Financial rows: the drawer row (ABICAB "000000001", NumeroCC twenty zeros) and bank
 //   rows on three accounts (306911400/000000004521, 503411400/000010027731,
 //   845456840/000000880112). No drawer row: MO02, MO15, MO20, MO10 and MO40 paid by bank,
-//   9/0. Several bank rows: every MO15 (9/9 over three accounts).
+//   9/0, 3/39. Several bank rows: every MO15 (9/9 over three accounts).
 // - Mismatches (column balance <> financial total): 1/55 (+10,00, cash short), 2/43
 //   (-0,50), 3/39 (column lines only). Every other registration is balanced.
 // - Lira amounts, whole lire: 1/6 (cash), 1/20 and 2/9 (cash and a cheque in lire).

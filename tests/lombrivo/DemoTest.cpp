@@ -270,8 +270,9 @@ TEST_P(LiveDemo, EveryDeskStartsWithTheCarryForwardAndNumbersFollowTheDate)
         for (int n = 0; n < list.size(); ++n) {
             ASSERT_EQ(i(list[n], "NumeroRegistrazione"), n) << "desk " << desk << " has a gap";
             EXPECT_EQ(date(list[n], "DataRegistrazione").year(), year());
-            if (n > 0)
+            if (n > 0) {
                 EXPECT_GE(date(list[n], "DataRegistrazione"), date(list[n - 1], "DataRegistrazione")) << desk << "/" << n;
+            }
         }
     }
     EXPECT_GT(regs.size(), size_t(300));
@@ -461,10 +462,12 @@ TEST_P(LiveDemo, CodesOfTheRegistrationsAreInTheCodeTables)
         if (!causali.contains(s(r, "CausaleMastrino")))
             uncoded << k;
         // Zone and producer codes are text holding the numeric code of their table.
-        if (!s(r, "Zona").isEmpty())
+        if (!s(r, "Zona").isEmpty()) {
             EXPECT_TRUE(zone.contains(s(r, "Zona").toInt()) && QString::number(s(r, "Zona").toInt()) == s(r, "Zona")) << k.toStdString();
-        if (!s(r, "Agente").isEmpty())
+        }
+        if (!s(r, "Agente").isEmpty()) {
             EXPECT_TRUE(produttori.contains(s(r, "Agente").toInt())) << k.toStdString();
+        }
     }
     EXPECT_EQ(uncoded, QStringList{QStringLiteral("1/81")});
     for (const QVariantMap &c : select(L, QStringLiteral("select distinct Colonna from Colonne")))
@@ -512,36 +515,47 @@ TEST_F(Demo, IsTheSameInEveryFreshArchiveAndNumberedAlikeEveryYear)
     EXPECT_NE(first, dump(c));
 }
 
-TEST_F(Demo, HistoricalArchiveHoldsThePreviousTwoYearsInTheRegistrationTables)
-{
-    store::Connection &h = archive(S, true);
-    store::fillDemo(h, true, 2026);
+class HistoricalDemo : public Demo, public ::testing::WithParamInterface<int> {};
 
-    for (const QString &table : {"IntestazioneAgenzia", "Coge", "CausaliMastrino", "Zone", "Produttori", "DsColonne"})
-        EXPECT_FALSE(h.findTable(table).has_value()) << table.toStdString();
+TEST_P(HistoricalDemo, HoldsThePreviousTwoYearsInTheRegistrationTables)
+{
+    const int y = GetParam();
+    store::Connection &h = archive(S, true);
+    store::fillDemo(h, true, y);
+
+    for (const char *table : {"IntestazioneAgenzia", "Coge", "CausaliMastrino", "Zone", "Produttori", "DsColonne"})
+        EXPECT_FALSE(h.findTable(QString::fromLatin1(table)).has_value()) << table;
     for (const store::IndexDef &idx : h.indexes(*h.findTable(QStringLiteral("Movimenti"))))
         EXPECT_NE(idx.fieldList(), QStringLiteral("DataRegistrazione;Cassa;NumeroRegistrazione"));
 
     const auto regs = select(S, QStringLiteral("select * from Movimenti"));
     std::map<int, QSet<int>> carryForwardDesks;
     for (const QVariantMap &r : regs) {
-        const int y = date(r, "DataRegistrazione").year();
-        ASSERT_TRUE(y == 2024 || y == 2025) << y;
+        const int year = date(r, "DataRegistrazione").year();
+        ASSERT_TRUE(year == y - 2 || year == y - 1) << year;
         if (i(r, "NumeroRegistrazione") == 0) {
-            EXPECT_EQ(date(r, "DataRegistrazione"), QDate(y, 1, 1));
-            carryForwardDesks[y] << i(r, "Cassa");
+            EXPECT_EQ(date(r, "DataRegistrazione"), QDate(year, 1, 1));
+            carryForwardDesks[year] << i(r, "Cassa");
         }
     }
     const QSet<int> desks(kDesks.cbegin(), kDesks.cend());
-    EXPECT_EQ(carryForwardDesks[2024], desks);
-    EXPECT_EQ(carryForwardDesks[2025], desks);
+    EXPECT_EQ(carryForwardDesks[y - 2], desks);
+    EXPECT_EQ(carryForwardDesks[y - 1], desks);
     EXPECT_GT(regs.size(), 300);
 
+    const auto inYear = [](int year, const QStringList &keys) {
+        QSet<QString> out;
+        for (const QString &k : keys)
+            out << QString::number(year) + u':' + k;
+        return out;
+    };
     EXPECT_EQ(pairKeys(crossLinkedPairs(regs), true),
-              keySet({"2024:1/19->20", "2024:2/18->19", "2025:1/18->20", "2025:2/25->27"}));
-    EXPECT_EQ(keySet(mismatched(S, true)), keySet({"2024:1/86", "2025:1/78"}));
+              inYear(y - 2, {"1/19->20", "2/18->19"}) + inYear(y - 1, {"1/18->20", "2/25->27"}));
+    EXPECT_EQ(keySet(mismatched(S, true)), inYear(y - 2, {"1/86"}) + inYear(y - 1, {"1/78"}));
     expectAdvancesNameExistingTitles(S, 5);
 }
+
+INSTANTIATE_TEST_SUITE_P(Years, HistoricalDemo, ::testing::Values(2003, 2026));
 
 TEST_F(Demo, RefusesAnArchiveThatHoldsRegistrations)
 {

@@ -124,6 +124,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{{"alias", "rename", "A", "B"}, "operazione sconosciuta: rename", "lombrivo alias remove NOME"},
         BadLine{{"alias", "add", "Prova"}, "mancano degli argomenti", "lombrivo alias add NOME URL"},
         BadLine{{"alias", "add", "Prova", "nessuno"}, "Indirizzo dell'archivio non valido", "lombrivo alias add NOME URL"},
+        BadLine{{"alias", "add", "Server", "postgresql://cassa:segreta@server/agenzia?schema=lombrivo"},
+                "l'indirizzo contiene una password", "lombrivo alias add NOME URL"},
+        BadLine{{"init", "--url", "postgresql://cassa:segreta@server/agenzia"}, "file .pgpass", "Uso: lombrivo init"},
         BadLine{{"alias", "list", "tutti"}, "argomento in più: tutti", "Uso: lombrivo alias list"},
         BadLine{{"alias", "remove"}, "mancano degli argomenti", "lombrivo alias remove NOME"},
         BadLine{{"help", "rifai"}, "comando sconosciuto: rifai", "Uso: lombrivo <comando>"}));

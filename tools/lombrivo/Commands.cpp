@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QUrl>
 
 namespace lombrivo {
 
@@ -88,6 +89,7 @@ const QList<Command> &commands()
              "  --path FILE   file SQLite dell'archivio\n"
              "  --url URL     indirizzo dell'archivio: sqlite:/percorso/file.sqlite oppure\n"
              "                postgresql://utente@host:porta/database?schema=nome\n"
+             "                (la password non va nell'indirizzo ma nel file .pgpass)\n"
              "  --demo        riempie l'archivio con i dati dimostrativi dell'anno in corso\n"
              "                (per LombrivoStorico: i due anni precedenti)\n"
              "\n"
@@ -193,6 +195,10 @@ int run(const QStringList &arguments, Io &io)
 QString normalizedUrl(const QString &url)
 {
     const store::Location loc = store::Location::parse(url);
+    // engine.ini is a plain file: the server password belongs in .pgpass.
+    if (loc.scheme == u"postgresql" && !QUrl(url).password().isEmpty())
+        throw store::DatabaseError(QStringLiteral("l'indirizzo contiene una password, che non va nella configurazione: "
+                                                  "indicarla nel file .pgpass dell'utente"));
     if (loc.scheme == u"sqlite" && QFileInfo(loc.path).isRelative())
         return QStringLiteral("sqlite:") + QFileInfo(loc.path).absoluteFilePath();
     return url;

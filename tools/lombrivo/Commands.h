@@ -114,7 +114,7 @@ int aliasCommand(const QStringList &args, Io &io);
 // Shared helpers of the commands.
 // The location URL with a relative SQLite path made absolute (from the working folder),
 // so that every program finds the same file; other URLs as given. Throws DatabaseError
-// on a URL that could never open.
+// on a URL that could never open or that carries a password.
 QString normalizedUrl(const QString &url);
 // The stored alias whose name matches, whatever its case; empty when none.
 QString storedAliasName(const QString &name);
