@@ -94,7 +94,7 @@ const QList<Command> &commands()
              "                (per LombrivoStorico: i due anni precedenti)\n"
              "\n"
              "Senza --path e --url l'archivio va nella cartella degli archivi: lombrivo.sqlite,\n"
-             "storico.sqlite per LombrivoStorico, <alias>.sqlite per gli altri alias.\n"
+             "storico.sqlite per LombrivoStorico, <alias in minuscolo>.sqlite per gli altri alias.\n"
              "Rifiuta un alias già registrato e un archivio che contiene già le tabelle."),
          &initCommand},
         {QStringLiteral("alias"),
