@@ -1,0 +1,360 @@
+// The lombrivo executable, run as a process the way scripts run it: exit codes, messages,
+// the engine configuration it writes and the archives it creates.
+#include "common/StoreFixture.h"
+
+#include "store/Connection.h"
+#include "store/Session.h"
+#include "store/Table.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+using namespace testsupport;
+
+namespace {
+
+struct Outcome {
+    int code = -1; // -1: the process crashed or did not finish
+    QString out, err;
+};
+
+Outcome lombrivo(const QStringList &args, const QString &workDir = QString())
+{
+    QProcess p;
+    p.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/lombrivo"));
+    p.setArguments(args);
+    p.setWorkingDirectory(workDir.isEmpty() ? home() : workDir);
+    p.start();
+    Outcome r;
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    if (p.exitStatus() == QProcess::NormalExit)
+        r.code = p.exitCode();
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+QString inHome(const QString &relative)
+{
+    return QDir(home()).absoluteFilePath(relative);
+}
+
+QString engineIni()
+{
+    return inHome(QStringLiteral("engine.ini"));
+}
+
+QStringList aliasLines()
+{
+    const Outcome r = lombrivo({QStringLiteral("alias"), QStringLiteral("list")});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    return r.out.split(u'\n', Qt::SkipEmptyParts);
+}
+
+QString fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll().toHex()) : QString();
+}
+
+class Lombrivo : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        useFreshEngineSession();
+        store::Session::instance().reset();
+    }
+};
+
+// --- bad command lines: exit 2, the reason and the usage on standard error, nothing written
+
+struct BadLine {
+    QStringList args;
+    const char *message;
+    const char *usage; // the usage that follows the message
+};
+
+void PrintTo(const BadLine &c, std::ostream *os)
+{
+    *os << '[' << c.args.join(u' ').toStdString() << ']';
+}
+
+class BadCommandLine : public Lombrivo, public ::testing::WithParamInterface<BadLine> {};
+
+TEST_P(BadCommandLine, ExitsWithTwoAndExplains)
+{
+    const Outcome r = lombrivo(GetParam().args);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(r.err.contains(QString::fromUtf8(GetParam().message))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QString::fromUtf8(GetParam().usage))) << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    EXPECT_FALSE(QFile::exists(engineIni()));
+    const QDir archives(inHome(QStringLiteral("archives")));
+    EXPECT_TRUE(!archives.exists() || archives.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadCommandLine,
+    ::testing::Values(
+        BadLine{{}, "Uso: lombrivo <comando>", "lombrivo alias add NOME URL"},
+        BadLine{{"rifai"}, "comando sconosciuto: rifai", "Uso: lombrivo <comando>"},
+        BadLine{{"init", "--bogus"}, "opzione sconosciuta: --bogus", "Uso: lombrivo init"},
+        BadLine{{"init", "-x"}, "opzione sconosciuta: -x", "Uso: lombrivo init"},
+        BadLine{{"init", "--path"}, "manca il valore dell'opzione --path", "Uso: lombrivo init"},
+        BadLine{{"init", "--alias="}, "il valore dell'opzione --alias è vuoto", "Uso: lombrivo init"},
+        BadLine{{"init", "--demo=si"}, "l'opzione --demo non vuole un valore", "Uso: lombrivo init"},
+        BadLine{{"init", "--demo", "--demo"}, "l'opzione --demo è ripetuta", "Uso: lombrivo init"},
+        BadLine{{"init", "--path", "a.sqlite", "--url", "sqlite:b.sqlite"}, "--path e --url non si possono usare insieme",
+                "Uso: lombrivo init"},
+        BadLine{{"init", "archivio"}, "argomento in più: archivio", "Uso: lombrivo init"},
+        BadLine{{"init", "--alias", "../su"}, "nome di alias non valido: '../su'", "Uso: lombrivo init"},
+        BadLine{{"init", "--alias", "a=b"}, "nome di alias non valido", "Uso: lombrivo init"},
+        BadLine{{"init", "--url", "ftp://host/archivio"}, "Tipo di archivio sconosciuto: 'ftp'", "Uso: lombrivo init"},
+        BadLine{{"alias"}, "manca l'operazione: list, add o remove", "Uso: lombrivo alias list"},
+        BadLine{{"alias", "rename", "A", "B"}, "operazione sconosciuta: rename", "lombrivo alias remove NOME"},
+        BadLine{{"alias", "add", "Prova"}, "mancano degli argomenti", "lombrivo alias add NOME URL"},
+        BadLine{{"alias", "add", "Prova", "nessuno"}, "Indirizzo dell'archivio non valido", "lombrivo alias add NOME URL"},
+        BadLine{{"alias", "add", "Server", "postgresql://cassa:segreta@server/agenzia?schema=lombrivo"},
+                "l'indirizzo contiene una password", "lombrivo alias add NOME URL"},
+        BadLine{{"init", "--url", "postgresql://cassa:segreta@server/agenzia"}, "file .pgpass", "Uso: lombrivo init"},
+        BadLine{{"alias", "list", "tutti"}, "argomento in più: tutti", "Uso: lombrivo alias list"},
+        BadLine{{"alias", "remove"}, "mancano degli argomenti", "lombrivo alias remove NOME"},
+        BadLine{{"help", "rifai"}, "comando sconosciuto: rifai", "Uso: lombrivo <comando>"}));
+
+TEST_F(Lombrivo, HelpGoesToStandardOutput)
+{
+    const std::vector<std::pair<QStringList, QString>> cases = {
+        {{"--help"}, "Uso: lombrivo <comando>"},
+        {{"help"}, "Uso: lombrivo <comando>"},
+        {{"help", "init"}, "Uso: lombrivo init [--alias NOME] [--path FILE | --url URL] [--demo]"},
+        {{"init", "--help"}, "--demo        riempie l'archivio"},
+        {{"alias", "-h"}, "Uso: lombrivo alias list"},
+    };
+    for (const auto &[args, text] : cases) {
+        const Outcome r = lombrivo(args);
+        EXPECT_EQ(r.code, 0) << args.join(u' ').toStdString();
+        EXPECT_TRUE(r.out.contains(text)) << r.out.toStdString();
+        EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(engineIni()));
+}
+
+// --- init ----------------------------------------------------------------------------------
+
+TEST_F(Lombrivo, InitCreatesTheLiveArchiveAndStoresItsAlias)
+{
+    const Outcome r = lombrivo({QStringLiteral("init")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QString file = inHome(QStringLiteral("archives/lombrivo.sqlite"));
+    EXPECT_TRUE(r.out.contains(file)) << r.out.toStdString();
+    EXPECT_TRUE(r.err.isEmpty());
+    EXPECT_TRUE(QFile::exists(file));
+
+    const QStringList lines = aliasLines();
+    ASSERT_EQ(lines, QStringList{QStringLiteral("Lombrivo\tsqlite:") + file});
+    // The start script looks for the live alias this way.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Lombrivo\\b")).match(lines.first()).hasMatch());
+
+    // The engine of this process finds the same archive through the stored alias: every
+    // table, the browsing index, no rows.
+    store::Connection &c = store::Session::instance().connectionFor(QStringLiteral("Lombrivo"));
+    for (const char *table : {"Movimenti", "Colonne", "Finanziario", "Assegni", "Titoli", "Coge", "IntestazioneAgenzia",
+                              "CausaliMastrino", "Zone", "Produttori", "DsColonne"})
+        EXPECT_TRUE(c.findTable(QString::fromLatin1(table)).has_value()) << table;
+    bool browsingIndex = false;
+    for (const store::IndexDef &idx : c.indexes(*c.findTable(QStringLiteral("Movimenti"))))
+        browsingIndex = browsingIndex || idx.fieldList() == u"DataRegistrazione;Cassa;NumeroRegistrazione";
+    EXPECT_TRUE(browsingIndex);
+    EXPECT_EQ(countRows(QStringLiteral("Lombrivo"), QStringLiteral("Movimenti.db")), 0);
+}
+
+struct Placement {
+    QStringList args;
+    const char *alias;    // as stored
+    const char *file;     // relative to MORAVISTA_HOME
+    bool historical;
+};
+
+void PrintTo(const Placement &c, std::ostream *os)
+{
+    *os << '[' << c.args.join(u' ').toStdString() << ']';
+}
+
+class InitPlacement : public Lombrivo, public ::testing::WithParamInterface<Placement> {};
+
+TEST_P(InitPlacement, StoresTheAliasForTheFileItCreates)
+{
+    QDir(home()).mkpath(QStringLiteral("dati"));
+    const Outcome r = lombrivo(GetParam().args);
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QString file = inHome(QString::fromLatin1(GetParam().file));
+    ASSERT_TRUE(QFile::exists(file)) << file.toStdString();
+    EXPECT_EQ(aliasLines(), QStringList{QString::fromLatin1(GetParam().alias) + QStringLiteral("\tsqlite:") + file});
+
+    store::Connection &c = store::Session::instance().connectionFor(QString::fromLatin1(GetParam().alias));
+    EXPECT_TRUE(c.findTable(QStringLiteral("Movimenti")).has_value());
+    // The historical archive holds the registration tables only and gets its browsing
+    // index from the viewer.
+    EXPECT_EQ(c.findTable(QStringLiteral("IntestazioneAgenzia")).has_value(), !GetParam().historical);
+    bool browsingIndex = false;
+    for (const store::IndexDef &idx : c.indexes(*c.findTable(QStringLiteral("Movimenti"))))
+        browsingIndex = browsingIndex || idx.name == u"IdxRilevo";
+    EXPECT_EQ(browsingIndex, !GetParam().historical);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InitPlacement,
+    ::testing::Values(Placement{{"init", "--alias", "LombrivoStorico"}, "LombrivoStorico", "archives/storico.sqlite", true},
+                      Placement{{"init", "--alias", "lombrivostorico"}, "LombrivoStorico", "archives/storico.sqlite", true},
+                      Placement{{"init", "--alias", "LOMBRIVO"}, "Lombrivo", "archives/lombrivo.sqlite", false},
+                      Placement{{"init", "--alias", "Prova"}, "Prova", "archives/prova.sqlite", false},
+                      Placement{{"init", "--alias=Prova", "--path", "dati/p.sqlite"}, "Prova", "dati/p.sqlite", false},
+                      Placement{{"init", "--url", "sqlite:dati/u.sqlite"}, "Lombrivo", "dati/u.sqlite", false},
+                      Placement{{"init", "--alias", "LombrivoStorico", "--url=sqlite:dati/s.sqlite"}, "LombrivoStorico",
+                                "dati/s.sqlite", true}));
+
+TEST_F(Lombrivo, InitRefusesAnAliasOrAnArchiveThatExists)
+{
+    ASSERT_EQ(lombrivo({QStringLiteral("init")}).code, 0);
+    const QString file = inHome(QStringLiteral("archives/lombrivo.sqlite"));
+    const QStringList before = aliasLines();
+
+    // The alias, whatever its case.
+    for (const QStringList &args : {QStringList{"init"}, QStringList{"init", "--alias", "lombrivo", "--path", "altro.sqlite"}}) {
+        const Outcome r = lombrivo(args);
+        EXPECT_EQ(r.code, 1) << args.join(u' ').toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("l'alias 'Lombrivo' esiste già (sqlite:") + file)) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains(QStringLiteral("Uso:")));
+    }
+    EXPECT_EQ(aliasLines(), before);
+    EXPECT_FALSE(QFile::exists(inHome(QStringLiteral("altro.sqlite"))));
+
+    // The file, under another alias or after the alias went.
+    const QString bytes = fileBytes(file);
+    Outcome r = lombrivo({QStringLiteral("init"), QStringLiteral("--alias"), QStringLiteral("Copia"), QStringLiteral("--path"), file});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("contiene già le tabelle dell'agenzia"))) << r.err.toStdString();
+    ASSERT_EQ(lombrivo({QStringLiteral("alias"), QStringLiteral("remove"), QStringLiteral("Lombrivo")}).code, 0);
+    r = lombrivo({QStringLiteral("init"), QStringLiteral("--demo")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("contiene già le tabelle dell'agenzia"))) << r.err.toStdString();
+    EXPECT_TRUE(aliasLines().isEmpty());
+    EXPECT_EQ(fileBytes(file), bytes);
+}
+
+TEST_F(Lombrivo, InitThatCannotCreateTheArchiveLeavesNothingBehind)
+{
+    // Not an archive at all: an engine error, and the file is left as it was.
+    const QString notes = inHome(QStringLiteral("appunti.sqlite"));
+    {
+        QFile f(notes);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("Appunti della cassa, non un archivio.\n").repeated(200));
+    }
+    const QString bytes = fileBytes(notes);
+    Outcome r = lombrivo({QStringLiteral("init"), QStringLiteral("--path"), notes, QStringLiteral("--demo")});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("errore dell'archivio"))) << r.err.toStdString();
+    EXPECT_EQ(fileBytes(notes), bytes);
+
+    // A folder that does not exist.
+    r = lombrivo({QStringLiteral("init"), QStringLiteral("--path"), inHome(QStringLiteral("manca/lombrivo.sqlite"))});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("la cartella ") + inHome(QStringLiteral("manca")) + QStringLiteral(" non esiste")))
+        << r.err.toStdString();
+    EXPECT_FALSE(QDir(inHome(QStringLiteral("manca"))).exists());
+    EXPECT_TRUE(aliasLines().isEmpty());
+}
+
+TEST_F(Lombrivo, InitDemoFillsTheLiveAndTheHistoricalArchive)
+{
+    const int year = QDate::currentDate().year();
+    Outcome r = lombrivo({QStringLiteral("init"), QStringLiteral("--demo")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Dati dimostrativi caricati: "))) << r.out.toStdString();
+    r = lombrivo({QStringLiteral("init"), QStringLiteral("--alias"), QStringLiteral("LombrivoStorico"), QStringLiteral("--demo")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+
+    store::Table h;
+    h.setObjectName(QStringLiteral("TbAgenzia"));
+    h.setDatabaseName(QStringLiteral("Lombrivo"));
+    h.setTableName(QStringLiteral("IntestazioneAgenzia.DB"));
+    h.open();
+    EXPECT_EQ(h.fieldByName("AnnoDiLavoro").asString(), QString::number(year));
+    EXPECT_EQ(h.fieldByName("DataDiLavoro").asDate().year(), year);
+    const int live = countRows(QStringLiteral("Lombrivo"), QStringLiteral("Movimenti.db"));
+    EXPECT_TRUE(r.out.contains(QStringLiteral("anni %1 e %2").arg(year - 2).arg(year - 1))) << r.out.toStdString();
+    EXPECT_EQ(h.fieldByName("NumRegCassa1").asInteger() + 1,
+              countRows(QStringLiteral("Lombrivo"), QStringLiteral("Movimenti.db"), QStringLiteral("Cassa = 1")));
+    EXPECT_GT(live, 300);
+
+    const QString histYears = QStringLiteral("DataRegistrazione < ? or DataRegistrazione > ?");
+    EXPECT_EQ(countRows(QStringLiteral("LombrivoStorico"), QStringLiteral("Movimenti.db"), histYears,
+                        {QStringLiteral("%1-01-01").arg(year - 2), QStringLiteral("%1-12-31").arg(year - 1)}),
+              0);
+    EXPECT_GT(countRows(QStringLiteral("LombrivoStorico"), QStringLiteral("Movimenti.db")), 300);
+}
+
+TEST_F(Lombrivo, TwoDemoArchivesAreIdentical)
+{
+    for (const char *name : {"A", "B"})
+        ASSERT_EQ(lombrivo({QStringLiteral("init"), QStringLiteral("--alias"), QString::fromLatin1(name),
+                            QStringLiteral("--path"), QString::fromLatin1(name).toLower() + QStringLiteral(".sqlite"),
+                            QStringLiteral("--demo")})
+                      .code,
+                  0);
+    const auto content = [](const QString &alias) {
+        store::Connection &c = store::Session::instance().connectionFor(alias);
+        QString out;
+        for (const QString &table : c.db().tables()) {
+            QSqlQuery q(c.db());
+            q.exec(QStringLiteral("SELECT * FROM %1 ORDER BY 1").arg(table));
+            while (q.next())
+                for (int k = 0; k < q.record().count(); ++k)
+                    out += q.value(k).toString() + u'|';
+            out += u'\n';
+        }
+        return out;
+    };
+    const QString a = content(QStringLiteral("A"));
+    EXPECT_GT(a.size(), 100000);
+    EXPECT_EQ(a, content(QStringLiteral("B")));
+}
+
+// --- alias -----------------------------------------------------------------------------------
+
+TEST_F(Lombrivo, AliasAddListAndRemove)
+{
+    Outcome r = lombrivo({QStringLiteral("alias"), QStringLiteral("add"), QStringLiteral("Prova"),
+                      QStringLiteral("sqlite:/srv/archivi/prova.sqlite")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    // A relative file is taken from the working folder, so every program finds it.
+    r = lombrivo({QStringLiteral("alias"), QStringLiteral("add"), QStringLiteral("Bozza"), QStringLiteral("sqlite:bozza.sqlite")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(aliasLines(), (QStringList{QStringLiteral("Bozza\tsqlite:") + inHome(QStringLiteral("bozza.sqlite")),
+                                          QStringLiteral("Prova\tsqlite:/srv/archivi/prova.sqlite")}));
+
+    r = lombrivo({QStringLiteral("alias"), QStringLiteral("add"), QStringLiteral("PROVA"), QStringLiteral("sqlite:/tmp/x.sqlite")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("l'alias 'Prova' esiste già (sqlite:/srv/archivi/prova.sqlite)"))) << r.err.toStdString();
+
+    r = lombrivo({QStringLiteral("alias"), QStringLiteral("remove"), QStringLiteral("prova")});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Tolto l'alias 'Prova'"))) << r.out.toStdString();
+    r = lombrivo({QStringLiteral("alias"), QStringLiteral("remove"), QStringLiteral("Prova")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("l'alias 'Prova' non esiste"))) << r.err.toStdString();
+    EXPECT_EQ(aliasLines(), QStringList{QStringLiteral("Bozza\tsqlite:") + inHome(QStringLiteral("bozza.sqlite"))});
+}
+
+} // namespace

@@ -1,0 +1,227 @@
+#include "tools/lombrivo/Commands.h"
+
+#include "store/Dialect.h"
+#include "store/Error.h"
+#include "store/Session.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace lombrivo {
+
+// --- arguments ---------------------------------------------------------------------------
+
+Args Args::parse(const QStringList &words, const QList<OptionSpec> &options)
+{
+    Args a;
+    bool optionsEnded = false;
+    for (int i = 0; i < words.size(); ++i) {
+        const QString &w = words.at(i);
+        if (optionsEnded || !w.startsWith(u'-') || w == u"-") {
+            a.m_positional << w;
+            continue;
+        }
+        if (w == u"--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (w == u"-h" || w == u"--help") {
+            a.m_flags.insert(QStringLiteral("help"));
+            continue;
+        }
+        if (!w.startsWith(u"--"))
+            throw UsageError(QStringLiteral("opzione sconosciuta: %1").arg(w));
+        QString name = w.mid(2);
+        QString value;
+        bool inlineValue = false;
+        if (const int eq = name.indexOf(u'='); eq >= 0) {
+            value = name.mid(eq + 1);
+            name.truncate(eq);
+            inlineValue = true;
+        }
+        const OptionSpec *spec = nullptr;
+        for (const OptionSpec &o : options)
+            if (o.name == name)
+                spec = &o;
+        if (!spec)
+            throw UsageError(QStringLiteral("opzione sconosciuta: --%1").arg(name));
+        if (a.has(name))
+            throw UsageError(QStringLiteral("l'opzione --%1 è ripetuta").arg(name));
+        if (spec->takesValue) {
+            if (!inlineValue) {
+                if (i + 1 >= words.size())
+                    throw UsageError(QStringLiteral("manca il valore dell'opzione --%1").arg(name));
+                value = words.at(++i);
+            }
+            if (value.isEmpty())
+                throw UsageError(QStringLiteral("il valore dell'opzione --%1 è vuoto").arg(name));
+            a.m_values.insert(name, value);
+        } else {
+            if (inlineValue)
+                throw UsageError(QStringLiteral("l'opzione --%1 non vuole un valore").arg(name));
+            a.m_flags.insert(name);
+        }
+    }
+    return a;
+}
+
+void Args::expectPositional(int n) const
+{
+    if (m_positional.size() < n)
+        throw UsageError(QStringLiteral("mancano degli argomenti"));
+    if (m_positional.size() > n)
+        throw UsageError(QStringLiteral("argomento in più: %1").arg(m_positional.at(n)));
+}
+
+// --- the table of commands ----------------------------------------------------------------
+
+const QList<Command> &commands()
+{
+    static const QList<Command> table = {
+        {QStringLiteral("init"),
+         QStringLiteral("lombrivo init [--alias NOME] [--path FILE | --url URL] [--demo]"),
+         QStringLiteral(
+             "Crea un archivio vuoto e ne registra l'alias nella configurazione del motore (engine.ini).\n"
+             "\n"
+             "  --alias NOME  alias dell'archivio (predefinito: Lombrivo); LombrivoStorico crea\n"
+             "                l'archivio storico (solo le tabelle delle registrazioni)\n"
+             "  --path FILE   file SQLite dell'archivio\n"
+             "  --url URL     indirizzo dell'archivio: sqlite:/percorso/file.sqlite oppure\n"
+             "                postgresql://utente@host:porta/database?schema=nome\n"
+             "                (la password non va nell'indirizzo ma nel file .pgpass)\n"
+             "  --demo        riempie l'archivio con i dati dimostrativi dell'anno in corso\n"
+             "                (per LombrivoStorico: i due anni precedenti)\n"
+             "\n"
+             "Senza --path e --url l'archivio va nella cartella degli archivi: lombrivo.sqlite,\n"
+             "storico.sqlite per LombrivoStorico, <alias in minuscolo>.sqlite per gli altri alias.\n"
+             "Rifiuta un alias già registrato e un archivio che contiene già le tabelle."),
+         &initCommand},
+        {QStringLiteral("alias"),
+         QStringLiteral("lombrivo alias list\n"
+                        "lombrivo alias add NOME URL\n"
+                        "lombrivo alias remove NOME"),
+         QStringLiteral(
+             "Gestisce gli alias registrati nella configurazione del motore (engine.ini).\n"
+             "\n"
+             "  list          una riga per alias: NOME<TAB>URL\n"
+             "  add           registra un alias per un archivio esistente\n"
+             "  remove        toglie l'alias (l'archivio resta dov'è)"),
+         &aliasCommand},
+    };
+    return table;
+}
+
+const Command *findCommand(const QString &name)
+{
+    for (const Command &c : commands())
+        if (c.name == name)
+            return &c;
+    return nullptr;
+}
+
+QString usage()
+{
+    QString text = QStringLiteral("Uso: lombrivo <comando> [argomenti]\n"
+                                  "\n"
+                                  "Amministrazione degli archivi dell'agenzia.\n"
+                                  "\n"
+                                  "Comandi:\n");
+    for (const Command &c : commands())
+        for (const QString &line : c.synopsis.split(u'\n'))
+            text += QStringLiteral("  ") + line + u'\n';
+    text += QStringLiteral("  lombrivo help [COMANDO]\n"
+                           "\n"
+                           "Esce con 0 se tutto è andato bene, 1 se l'operazione è stata rifiutata,\n"
+                           "2 per un errore (argomenti sbagliati, errore dell'archivio).\n");
+    return text;
+}
+
+QString commandUsage(const Command &c)
+{
+    QString text;
+    const QStringList lines = c.synopsis.split(u'\n');
+    for (int i = 0; i < lines.size(); ++i)
+        text += (i == 0 ? QStringLiteral("Uso: ") : QStringLiteral("     ")) + lines.at(i) + u'\n';
+    return text + u'\n' + c.help + u'\n';
+}
+
+// --- running -------------------------------------------------------------------------------
+
+int run(const QStringList &arguments, Io &io)
+{
+    const Command *command = nullptr;
+    try {
+        if (arguments.isEmpty()) {
+            io.err << usage();
+            return ExitError;
+        }
+        const QString name = arguments.first();
+        if (name == u"help" || name == u"--help" || name == u"-h") {
+            if (arguments.size() > 1) {
+                const Command *c = findCommand(arguments.at(1));
+                if (!c)
+                    throw UsageError(QStringLiteral("comando sconosciuto: %1").arg(arguments.at(1)));
+                io.out << commandUsage(*c);
+            } else {
+                io.out << usage();
+            }
+            return ExitOk;
+        }
+        command = findCommand(name);
+        if (!command)
+            throw UsageError(QStringLiteral("comando sconosciuto: %1").arg(name));
+        return command->run(arguments.mid(1), io);
+    } catch (const UsageError &e) {
+        io.err << "lombrivo: " << e.message() << "\n\n" << (command ? commandUsage(*command) : usage());
+        return ExitError;
+    } catch (const Refusal &e) {
+        io.err << "lombrivo: " << e.message() << '\n';
+        return ExitRefused;
+    } catch (const Failure &e) {
+        io.err << "lombrivo: " << e.message() << '\n';
+        return ExitError;
+    } catch (const store::DatabaseError &e) {
+        io.err << "lombrivo: errore dell'archivio: " << e.message() << '\n';
+        return ExitError;
+    } catch (const std::exception &e) {
+        io.err << "lombrivo: errore: " << QString::fromLocal8Bit(e.what()) << '\n';
+        return ExitError;
+    }
+}
+
+// --- helpers -------------------------------------------------------------------------------
+
+QString normalizedUrl(const QString &url)
+{
+    const store::Location loc = store::Location::parse(url);
+    // engine.ini is a plain file: the server password belongs in .pgpass.
+    if (loc.scheme == u"postgresql" && !QUrl(url).password().isEmpty())
+        throw store::DatabaseError(QStringLiteral("l'indirizzo contiene una password, che non va nella configurazione: "
+                                                  "indicarla nel file .pgpass dell'utente"));
+    if (loc.scheme == u"sqlite" && QFileInfo(loc.path).isRelative())
+        return QStringLiteral("sqlite:") + QFileInfo(loc.path).absoluteFilePath();
+    return url;
+}
+
+QString storedAliasName(const QString &name)
+{
+    const auto stored = store::Session::instance().persistentAliases();
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+        if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+            return it.key();
+    return QString();
+}
+
+void checkAliasName(const QString &name)
+{
+    // The name is a key of engine.ini and, for the default location, part of a file name.
+    static const QString forbidden = QStringLiteral("/\\=[];#\"");
+    bool ok = !name.trimmed().isEmpty() && name.trimmed() == name && !name.startsWith(u'.');
+    for (const QChar ch : name)
+        ok = ok && ch.isPrint() && !forbidden.contains(ch);
+    if (!ok)
+        throw UsageError(QStringLiteral("nome di alias non valido: '%1'").arg(name));
+}
+
+} // namespace lombrivo

@@ -1,0 +1,124 @@
+#pragma once
+
+// The commands of `lombrivo`, the administration tool of the archives. Each command is a
+// function in its own file, listed in the table of Commands.cpp; `run` parses the command
+// line, dispatches, and turns the outcome into the exit code.
+
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+
+#include <stdexcept>
+
+namespace lombrivo {
+
+enum ExitCode {
+    ExitOk = 0,
+    ExitRefused = 1, // a refusal the user should read (nothing was changed)
+    ExitError = 2,   // bad arguments or an engine error
+};
+
+// Where a command writes: normal output and messages.
+struct Io {
+    QTextStream &out;
+    QTextStream &err;
+};
+
+// A refusal: exit 1 with the message on standard error.
+class Refusal : public std::runtime_error {
+public:
+    explicit Refusal(const QString &message)
+        : std::runtime_error(message.toStdString()), m_message(message) {}
+    QString message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// Bad arguments: exit 2 with the message and the command's usage.
+class UsageError : public std::runtime_error {
+public:
+    explicit UsageError(const QString &message)
+        : std::runtime_error(message.toStdString()), m_message(message) {}
+    QString message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// A failure that is not the arguments' fault (a folder that does not exist, ...): exit 2
+// with the message alone.
+class Failure : public std::runtime_error {
+public:
+    explicit Failure(const QString &message)
+        : std::runtime_error(message.toStdString()), m_message(message) {}
+    QString message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// --- arguments ---------------------------------------------------------------------------
+
+struct OptionSpec {
+    QString name;       // without the leading "--"
+    bool takesValue = false;
+};
+
+// A parsed command line: the words that are not options, the options with a value and
+// the flags. "--name value" and "--name=value" both work; "--" ends the options;
+// "-h"/"--help" is always accepted as the flag "help".
+class Args {
+public:
+    static Args parse(const QStringList &words, const QList<OptionSpec> &options); // throws UsageError
+
+    const QStringList &positional() const { return m_positional; }
+    bool has(const QString &option) const { return m_values.contains(option) || m_flags.contains(option); }
+    QString value(const QString &option) const { return m_values.value(option); }
+    bool help() const { return m_flags.contains(QStringLiteral("help")); }
+
+    // Exactly `n` positional words, or a usage error naming what is missing or extra.
+    void expectPositional(int n) const;
+
+private:
+    QStringList m_positional;
+    QMap<QString, QString> m_values;
+    QSet<QString> m_flags;
+};
+
+// --- commands ----------------------------------------------------------------------------
+
+struct Command {
+    QString name;
+    QString synopsis;  // one or more lines "lombrivo <name> ..."
+    QString help;      // what it does, its options
+    int (*run)(const QStringList &args, Io &io);
+};
+
+const QList<Command> &commands();
+const Command *findCommand(const QString &name);
+
+QString usage();                         // the whole tool
+QString commandUsage(const Command &c);  // one command
+
+// Runs the command line (without the program name) and returns the exit code.
+int run(const QStringList &arguments, Io &io);
+
+// The commands (one file each).
+int initCommand(const QStringList &args, Io &io);
+int aliasCommand(const QStringList &args, Io &io);
+
+// Shared helpers of the commands.
+// The location URL with a relative SQLite path made absolute (from the working folder),
+// so that every program finds the same file; other URLs as given. Throws DatabaseError
+// on a URL that could never open or that carries a password.
+QString normalizedUrl(const QString &url);
+// The stored alias whose name matches, whatever its case; empty when none.
+QString storedAliasName(const QString &name);
+// Refuses a name that cannot be an alias (usage error).
+void checkAliasName(const QString &name);
+
+} // namespace lombrivo
