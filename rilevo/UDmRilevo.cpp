@@ -419,6 +419,7 @@ void TDmRilevo::StornaRegistrazione()
         TbF2.close();
         IncrementaNumRegCassa(TbAgenzia, numeroCassa);
         transazione.commit();
+        UltimoStorno = {numeroCassa, numero, data};
     } catch (...) {
         // Rolled back: show the archive as it is again, then let the error be reported.
         try {

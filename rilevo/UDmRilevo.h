@@ -54,6 +54,14 @@ public:
     store::DataSource DsMovimenti, DsColonne, dsFinanziario, DsCassetto, DsAssegni, DsTitoli;
     store::DataSource dsCausali, DsZone, dsProduttori;
 
+    // The key of the registration the last reversal wrote.
+    struct Chiave {
+        int cassa = 0;
+        int numero = 0;
+        QDate data;
+    };
+    Chiave UltimoStorno;
+
     double ValoreEuro = 0.0;
     double SaldoColonne = 0.0;
     double TotaleGCF = 0.0;

@@ -108,6 +108,22 @@ const QList<Command> &commands()
              "  add           registra un alias per un archivio esistente\n"
              "  remove        toglie l'alias (l'archivio resta dov'è)"),
          &aliasCommand},
+        {QStringLiteral("storno"),
+         QStringLiteral("lombrivo storno --cassa N --numero N --data GG/MM/AAAA [--si]"),
+         QStringLiteral(
+             "Storna una registrazione dell'archivio corrente, come il pulsante \"Storno\" di Rilevo:\n"
+             "scrive la registrazione di storno sulla cassa operativa con il numero e la data di\n"
+             "lavoro di quella cassa, toglie assegni e titoli, storna o cancella le righe di Coge\n"
+             "e fa avanzare il contatore della cassa.\n"
+             "\n"
+             "  --cassa N        cassa della registrazione da stornare\n"
+             "  --numero N       numero della registrazione\n"
+             "  --data GG/MM/AAAA  data della registrazione\n"
+             "  --si             non chiede conferma\n"
+             "\n"
+             "Esce con 1 se lo storno è rifiutato (registrazione già stornata, storno di un'altra,\n"
+             "Riporto Saldi) o non confermato."),
+         &stornoCommand},
     };
     return table;
 }

@@ -1,0 +1,171 @@
+// lombrivo storno, run as a process: the viewer's checks, question and reversal on the
+// terminal, and two desks reversing at the same moment.
+#include "common/StoreFixture.h"
+
+#include "store/Session.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+
+#include <memory>
+
+using namespace testsupport;
+
+namespace {
+
+const QString L = QStringLiteral("Lombrivo");
+const QDate day(2026, 3, 15);
+
+struct Outcome {
+    int code = -1;
+    QString out, err;
+};
+
+std::unique_ptr<QProcess> start(const QStringList &args, const QByteArray &input = {})
+{
+    auto p = std::make_unique<QProcess>();
+    p->setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/lombrivo"));
+    p->setArguments(args);
+    p->setWorkingDirectory(home());
+    p->start();
+    p->waitForStarted();
+    if (!input.isEmpty())
+        p->write(input);
+    p->closeWriteChannel();
+    return p;
+}
+
+Outcome finish(QProcess &p)
+{
+    Outcome r;
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    if (p.exitStatus() == QProcess::NormalExit)
+        r.code = p.exitCode();
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+Outcome storno(int cassa, int numero, const QString &data, const QStringList &extra = {}, const QByteArray &input = {})
+{
+    auto p = start(QStringList{QStringLiteral("storno"), QStringLiteral("--cassa"), QString::number(cassa),
+                               QStringLiteral("--numero"), QString::number(numero), QStringLiteral("--data"), data}
+                       + extra,
+                   input);
+    return finish(*p);
+}
+
+int counter()
+{
+    store::Table t;
+    t.setDatabaseName(L);
+    t.setTableName(QStringLiteral("IntestazioneAgenzia.DB"));
+    t.open();
+    return t.fieldByName(QStringLiteral("NumRegCassa1")).asInteger();
+}
+
+class StornoCommand : public BackendTest {
+protected:
+    void SetUp() override
+    {
+        BackendTest::SetUp();
+        if (IsSkipped())
+            return;
+        createLiveArchive(GetParam());
+        addRow(L, QStringLiteral("IntestazioneAgenzia.DB"),
+               {{"CassaOperativa", 1}, {"NumRegCassa1", 100}, {"NumRegCassa2", 10}, {"DataDiLavoro", QDate(2026, 12, 14)},
+                {"ValoreEuro", 1936.27}});
+        for (int n = 1; n <= 10; ++n) {
+            const QVariantMap key{{"Cassa", 2}, {"NumeroRegistrazione", n}, {"DataRegistrazione", day}};
+            QVariantMap m = key;
+            m.insert("TotaleOperazione", 10.0 * n);
+            addRow(L, QStringLiteral("Movimenti.db"), m);
+            QVariantMap c = key;
+            c.insert({{"Colonna", "AGEN"}, {"ColonnaEntrata", 10.0 * n}});
+            addRow(L, QStringLiteral("Colonne.db"), c);
+            QVariantMap f = key;
+            f.insert({{"ABICAB", "000000001"}, {"NumeroCC", "00000000000000000000"}, {"ContanteEuro", 10.0 * n}});
+            addRow(L, QStringLiteral("Finanziario.Db"), f);
+        }
+        // The processes open the archive themselves.
+        store::Session::instance().closeConnections();
+    }
+};
+
+} // namespace
+
+TEST_P(StornoCommand, AsksRefusesAndReverses)
+{
+    Outcome r = storno(2, 3, QStringLiteral("15/03/2026"), {}, "n\n");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Confermi lo storno di questa registrazione? [s/N]"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Storno annullato."))) << r.out.toStdString();
+    EXPECT_EQ(counter(), 100);
+
+    r = storno(2, 3, QStringLiteral("15/03/2026"), {}, "s\n");
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Registrazione stornata!")));
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Nuova registrazione: cassa 1 n. 101 del 14/12/2026"))) << r.out.toStdString();
+    EXPECT_EQ(counter(), 101);
+    EXPECT_EQ(countRows(L, QStringLiteral("Colonne"), QStringLiteral("Cassa = 1 AND NumeroRegistrazione = 101 AND ColonnaEntrata = -30")), 1);
+
+    r = storno(2, 3, QStringLiteral("15/3/2026"), {QStringLiteral("--si")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Storno impossibile!\nQuesta registrazione risulta già stornata dalla registrazione n. 101.")))
+        << r.err.toStdString();
+    r = storno(1, 101, QStringLiteral("14/12/2026"), {QStringLiteral("--si")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Questa registrazione è lo storno della registrazione n. 3."))) << r.err.toStdString();
+    EXPECT_EQ(counter(), 101);
+}
+
+TEST_P(StornoCommand, AMissingRegistrationOrABadLineIsAClearError)
+{
+    Outcome r = storno(2, 99, QStringLiteral("15/03/2026"), {QStringLiteral("--si")});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("la registrazione n. 99 del 15/03/2026 della cassa 2 non esiste nell'archivio")))
+        << r.err.toStdString();
+    r = storno(2, 3, QStringLiteral("31/02/2026"), {QStringLiteral("--si")});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("--data vuole una data GG/MM/AAAA valida"))) << r.err.toStdString();
+    auto p = start({QStringLiteral("storno"), QStringLiteral("--cassa"), QStringLiteral("2"), QStringLiteral("--numero"),
+                    QStringLiteral("3")});
+    r = finish(*p);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("manca l'opzione --data"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Uso: lombrivo storno"))) << r.err.toStdString();
+    EXPECT_EQ(counter(), 100);
+}
+
+TEST_P(StornoCommand, TwoDesksAtTheSameMomentNeverShareANumber)
+{
+    const int rounds = 4;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        const QString data = QStringLiteral("15/03/2026");
+        auto a = start({QStringLiteral("storno"), QStringLiteral("--cassa"), QStringLiteral("2"), QStringLiteral("--numero"),
+                        QString::number(2 * round + 1), QStringLiteral("--data"), data, QStringLiteral("--si")});
+        auto b = start({QStringLiteral("storno"), QStringLiteral("--cassa"), QStringLiteral("2"), QStringLiteral("--numero"),
+                        QString::number(2 * round + 2), QStringLiteral("--data"), data, QStringLiteral("--si")});
+        const Outcome ra = finish(*a), rb = finish(*b);
+        EXPECT_EQ(ra.code, 0) << ra.err.toStdString();
+        EXPECT_EQ(rb.code, 0) << rb.err.toStdString();
+    }
+    EXPECT_EQ(counter(), 100 + 2 * rounds);
+    // Every reversal has its own number, and each reversed registration points at its own.
+    EXPECT_EQ(countRows(L, QStringLiteral("Movimenti"), QStringLiteral("Cassa = 1 AND Storno = ?"), {QVariant(true)}), 2 * rounds);
+    EXPECT_EQ(countRows(L, QStringLiteral("Movimenti"),
+                        QStringLiteral("Cassa = 1 AND NumeroRegistrazione BETWEEN 101 AND ?"), {100 + 2 * rounds}),
+              2 * rounds);
+    EXPECT_EQ(countRows(L, QStringLiteral("Movimenti"),
+                        QStringLiteral("Cassa = 2 AND MovimentoCheStorna IN (SELECT NumeroRegistrazione FROM Movimenti WHERE Cassa = 1)")),
+              2 * rounds);
+    EXPECT_EQ(countRows(L, QStringLiteral("Colonne"), QStringLiteral("Cassa = 1")), 2 * rounds);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, StornoCommand, ::testing::ValuesIn(allBackends()),
+                         [](const auto &info) { return std::string(info.param.name); });

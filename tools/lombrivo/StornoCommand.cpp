@@ -1,0 +1,133 @@
+// lombrivo storno: reverses a registration of the live archive through the viewer's own
+// code (the checks of its button, the question, the reversal), with the boxes of the
+// window turned into lines on the terminal.
+#include "tools/lombrivo/Commands.h"
+
+#include "platform/Dialogs.h"
+#include "platform/Regional.h"
+#include "rilevo/RilevoView.h"
+#include "rilevo/Storno.h"
+#include "rilevo/UDmRilevo.h"
+#include "store/Filter.h"
+#include "store/Table.h"
+
+#include <QMap>
+
+#include <cstdio>
+
+namespace lombrivo {
+
+namespace {
+
+// The window the data module writes into, without a window: only the operating desk
+// matters here, read from the agency header as the viewer does when it starts.
+class TerminalView : public RilevoView {
+public:
+    explicit TerminalView(int desk) : m_desk(desk) {}
+    void setText(Text which, const QString &text) override { m_texts[which] = text; }
+    QString text(Text which) const override { return m_texts.value(which); }
+    void setPageVisible(Page, bool) override {}
+    void PaginaChange() override {}
+    int NumeroCassa() const override { return m_desk; }
+
+private:
+    int m_desk;
+    QMap<Text, QString> m_texts;
+};
+
+int positiveNumber(const Args &a, const QString &option)
+{
+    bool ok = false;
+    const int n = a.value(option).toInt(&ok);
+    if (!ok || n < 0)
+        throw UsageError(QStringLiteral("--%1 vuole un numero intero non negativo, non '%2'").arg(option, a.value(option)));
+    return n;
+}
+
+int operatingDesk()
+{
+    store::Table header;
+    header.setObjectName(QStringLiteral("TbAgenzia"));
+    header.setDatabaseName(QStringLiteral("Lombrivo"));
+    header.setTableName(QStringLiteral("IntestazioneAgenzia.DB"));
+    header.open();
+    return header.isEmpty() ? 0 : header.fieldByName(QStringLiteral("CassaOperativa")).asInteger();
+}
+
+bool yes(const QString &answer)
+{
+    const QString a = answer.trimmed().toLower();
+    return a == u"s" || a == u"si" || a == u"sì" || a == u"y" || a == u"yes";
+}
+
+} // namespace
+
+int stornoCommand(const QStringList &args, Io &io)
+{
+    const Args a = Args::parse(args, {{QStringLiteral("cassa"), true}, {QStringLiteral("numero"), true},
+                                      {QStringLiteral("data"), true}, {QStringLiteral("si"), false}});
+    if (a.help()) {
+        io.out << commandUsage(*findCommand(QStringLiteral("storno")));
+        return ExitOk;
+    }
+    a.expectPositional(0);
+    for (const char *o : {"cassa", "numero", "data"})
+        if (!a.has(QString::fromLatin1(o)))
+            throw UsageError(QStringLiteral("manca l'opzione --%1").arg(QString::fromLatin1(o)));
+    const int cassa = positiveNumber(a, QStringLiteral("cassa"));
+    const int numero = positiveNumber(a, QStringLiteral("numero"));
+    QDate data = QDate::fromString(a.value(QStringLiteral("data")), QStringLiteral("d/M/yyyy"));
+    if (!data.isValid())
+        throw UsageError(QStringLiteral("--data vuole una data GG/MM/AAAA valida, non '%1'").arg(a.value(QStringLiteral("data"))));
+
+    // The boxes of the viewer, on the terminal.
+    const bool answerYes = a.has(QStringLiteral("si"));
+    QTextStream in(stdin);
+    platform::Dialogs::setMessageResponder([&](const platform::MessageRequest &r) {
+        if (r.buttons.testFlag(QMessageBox::Yes)) {
+            if (answerYes)
+                return QMessageBox::Yes;
+            io.out << r.text << " [s/N] ";
+            io.out.flush();
+            return yes(in.readLine()) ? QMessageBox::Yes : QMessageBox::No;
+        }
+        QTextStream &to = (r.icon == QMessageBox::Warning || r.icon == QMessageBox::Critical) ? io.err : io.out;
+        to << r.text << '\n';
+        to.flush();
+        return QMessageBox::Ok;
+    });
+    struct Restore {
+        ~Restore() { platform::Dialogs::setMessageResponder(nullptr); }
+    } restore;
+
+    TerminalView view(operatingDesk());
+    TDmRilevo dm({});
+    dm.setView(&view);
+    const QString giorno = platform::Regional::current().shortDate(data);
+    dm.TbMovimenti.setFilter(QStringLiteral("Cassa =%1 and NumeroRegistrazione =%2 and DataRegistrazione =%3")
+                                 .arg(store::quoteFilterLiteral(QString::number(cassa)),
+                                      store::quoteFilterLiteral(QString::number(numero)),
+                                      store::quoteFilterLiteral(giorno)));
+    dm.TbMovimenti.setFiltered(true);
+    dm.ApriTabelle();
+    if (dm.TbMovimenti.isEmpty())
+        throw Failure(QStringLiteral("la registrazione n. %1 del %2 della cassa %3 non esiste nell'archivio")
+                          .arg(numero).arg(giorno).arg(cassa));
+
+    switch (rilevo::requestReversal(dm)) {
+    case rilevo::ReversalOutcome::Done:
+        io.out << QStringLiteral("Nuova registrazione: cassa %1 n. %2 del %3")
+                      .arg(dm.UltimoStorno.cassa)
+                      .arg(dm.UltimoStorno.numero)
+                      .arg(platform::Regional::current().shortDate(dm.UltimoStorno.data))
+               << '\n';
+        return ExitOk;
+    case rilevo::ReversalOutcome::Declined:
+        io.out << QStringLiteral("Storno annullato.") << '\n';
+        return ExitRefused;
+    default:
+        return ExitRefused;
+    }
+}
+
+} // namespace lombrivo
