@@ -432,6 +432,17 @@ void DataSet::setFieldDisplayFormat(const QString &fieldName, const QString &for
         f->setDisplayFormat(format);
 }
 
+void DataSet::showFirstOfNewView()
+{
+    const int count = rowCount();
+    m_pos = count > 0 ? 0 : -1;
+    m_bof = true;
+    m_eof = count == 0;
+    loadCurrent();
+    notifyDataSet();
+    fire(afterScroll);
+}
+
 void DataSet::setFilter(const QString &text)
 {
     const FilterExpression expr = FilterExpression::parse(text); // a bad text changes nothing
@@ -439,13 +450,7 @@ void DataSet::setFilter(const QString &text)
         browseMode();
         applyFilter(expr.isEmpty() ? std::nullopt : std::optional<FilterExpression>(expr));
         m_filterText = text;
-        const int count = rowCount();
-        m_pos = count > 0 ? 0 : -1;
-        m_bof = true;
-        m_eof = count == 0;
-        loadCurrent();
-        notifyDataSet();
-        fire(afterScroll);
+        showFirstOfNewView();
     } else {
         m_filterText = text;
     }
@@ -462,13 +467,7 @@ void DataSet::setFiltered(bool filtered)
             expr = FilterExpression::parse(m_filterText);
         applyFilter(expr);
         m_filtered = filtered;
-        const int count = rowCount();
-        m_pos = count > 0 ? 0 : -1;
-        m_bof = true;
-        m_eof = count == 0;
-        loadCurrent();
-        notifyDataSet();
-        fire(afterScroll);
+        showFirstOfNewView();
     } else {
         m_filtered = filtered;
     }

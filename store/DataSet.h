@@ -157,6 +157,8 @@ protected:
 private:
     void computeCalcFields();
     void startNew();
+    // After the filter changed: the first row of the new view becomes current.
+    void showFirstOfNewView();
 
     QString m_databaseName;
     State m_state = State::Inactive;

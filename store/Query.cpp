@@ -121,34 +121,33 @@ QString Query::positionalSql(QVariantList &binds, Connection &c)
     return text;
 }
 
+std::unique_ptr<QSqlQuery> Query::execute(Connection &c, QString &text)
+{
+    QVariantList binds;
+    text = positionalSql(binds, c);
+    auto q = c.prepare(text);
+    c.bindAll(*q, binds);
+    c.exec(*q);
+    return q;
+}
+
 void Query::execSql()
 {
     if (active())
         throw DatabaseError(QStringLiteral("%1: la query è aperta").arg(name()));
     Connection &c = Session::instance().connectionFor(databaseName());
-    QVariantList binds;
-    const QString text = positionalSql(binds, c);
-    QSqlQuery q(c.db());
-    q.setForwardOnly(true);
-    if (!q.prepare(text))
-        c.fail(q);
-    c.bindAll(q, binds);
-    c.exec(q);
-    m_rowsAffected = q.numRowsAffected();
-    q.finish();
+    QString text;
+    const auto q = execute(c, text);
+    m_rowsAffected = q->numRowsAffected();
+    q->finish();
 }
 
 void Query::run(bool defineFields)
 {
     Connection &c = Session::instance().connectionFor(databaseName());
-    QVariantList binds;
-    const QString text = positionalSql(binds, c);
-    QSqlQuery q(c.db());
-    q.setForwardOnly(true);
-    if (!q.prepare(text))
-        c.fail(q);
-    c.bindAll(q, binds);
-    c.exec(q);
+    QString text;
+    const auto query = execute(c, text);
+    QSqlQuery &q = *query;
     const QSqlRecord rec = q.record();
 
     // Kinds: a column named after a field of a table in the text takes that field's kind.

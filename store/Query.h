@@ -5,7 +5,10 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <memory>
 #include <vector>
+
+class QSqlQuery;
 
 namespace store {
 
@@ -68,6 +71,8 @@ private:
     void parseParams();
     QString positionalSql(QVariantList &binds, Connection &c);
     void run(bool defineFields);
+    // Runs the text with the parameters bound; `text` receives the statement sent.
+    std::unique_ptr<QSqlQuery> execute(Connection &c, QString &text);
     std::vector<int> filteredView(const std::optional<FilterExpression> &expr) const;
     bool rowMatches(int row, const QStringList &fields, const QVariantList &values, bool ci) const;
 

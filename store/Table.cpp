@@ -485,13 +485,14 @@ void Table::applyFilter(const std::optional<FilterExpression> &expr)
     }
 }
 
-int Table::findRow(const QStringList &fields, const QVariantList &values, bool caseInsensitive)
+QSqlQuery *Table::firstMatch(const QString &column, const QStringList &fields, const QVariantList &values,
+                             bool caseInsensitive)
 {
     if (values.size() < fields.size())
         throw DatabaseError(QStringLiteral("%1: valori mancanti per la ricerca").arg(name()));
     Where w = viewWhere();
     if (w.nothing)
-        return -1;
+        return nullptr;
     const Dialect &d = m_conn->dialect();
     for (int i = 0; i < fields.size(); ++i) {
         const FieldDef &f = def(fields.at(i));
@@ -503,17 +504,26 @@ int Table::findRow(const QStringList &fields, const QVariantList &values, bool c
         w.terms << d.equalsTerm(f.name, f.kind, caseInsensitive);
         w.binds << d.toDb(f.kind, v);
     }
-    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(m_info.identity, m_info.name);
+    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(column, m_info.name);
     if (!w.terms.isEmpty())
         sql += QStringLiteral(" WHERE ") + w.terms.join(QStringLiteral(" AND "));
     sql += QStringLiteral(" ORDER BY ") + m_orderSql + QStringLiteral(" LIMIT 1");
     QSqlQuery &q = m_conn->statement(sql);
     m_conn->bindAll(q, w.binds);
     m_conn->exec(q);
-    const qint64 id = q.next() ? q.value(0).toLongLong() : -1;
+    if (q.next())
+        return &q;
     q.finish();
-    if (id < 0)
+    return nullptr;
+}
+
+int Table::findRow(const QStringList &fields, const QVariantList &values, bool caseInsensitive)
+{
+    QSqlQuery *q = firstMatch(m_info.identity, fields, values, caseInsensitive);
+    if (!q)
         return -1;
+    const qint64 id = q->value(0).toLongLong();
+    q->finish();
     const auto it = std::find(m_ids.begin(), m_ids.end(), id);
     return it == m_ids.end() ? -1 : int(it - m_ids.begin());
 }
@@ -532,35 +542,12 @@ bool Table::findKey(const QVariantList &values)
 QVariant Table::lookupValue(const QString &keyFields, const QVariantList &values, const QString &resultField)
 {
     checkActive();
-    const QStringList fields = splitFieldList(keyFields);
-    if (values.size() < fields.size())
-        throw DatabaseError(QStringLiteral("%1: valori mancanti per la ricerca").arg(name()));
     const FieldDef &result = def(resultField);
-    Where w = viewWhere();
-    if (w.nothing)
+    QSqlQuery *q = firstMatch(result.name, splitFieldList(keyFields), values, false);
+    if (!q)
         return QVariant();
-    const Dialect &d = m_conn->dialect();
-    for (int i = 0; i < fields.size(); ++i) {
-        const FieldDef &f = def(fields.at(i));
-        const QVariant v = fieldByName(f.name).convert(values.at(i));
-        if (v.isNull()) {
-            w.terms << QStringLiteral("%1 IS NULL").arg(f.name);
-            continue;
-        }
-        w.terms << d.equalsTerm(f.name, f.kind, false);
-        w.binds << d.toDb(f.kind, v);
-    }
-    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(result.name, m_info.name);
-    if (!w.terms.isEmpty())
-        sql += QStringLiteral(" WHERE ") + w.terms.join(QStringLiteral(" AND "));
-    sql += QStringLiteral(" ORDER BY ") + m_orderSql + QStringLiteral(" LIMIT 1");
-    QSqlQuery &q = m_conn->statement(sql);
-    m_conn->bindAll(q, w.binds);
-    m_conn->exec(q);
-    QVariant out;
-    if (q.next())
-        out = d.fromDb(result.kind, q.value(0));
-    q.finish();
+    const QVariant out = m_conn->dialect().fromDb(result.kind, q->value(0));
+    q->finish();
     return out;
 }
 

@@ -92,6 +92,10 @@ private:
     Where compileFilter(const std::optional<FilterExpression> &expr) const;
     bool linkValues(QVariantList &binds) const;
     Where viewWhere() const;
+    // The first row of the view, in index order, whose fields equal the values: the
+    // statement stands on it with `column` read (the caller finishes it), or null.
+    QSqlQuery *firstMatch(const QString &column, const QStringList &fields, const QVariantList &values,
+                          bool caseInsensitive);
     void prepareView();
     const FieldDef &def(const QString &field) const;
     void buildStatements();

@@ -1,6 +1,7 @@
 // The lombrivo executable, run as a process the way scripts run it: exit codes, messages,
 // the engine configuration it writes and the archives it creates.
 #include "common/StoreFixture.h"
+#include "LombrivoProcess.h"
 
 #include "store/Connection.h"
 #include "store/Session.h"
@@ -19,30 +20,7 @@ using namespace testsupport;
 
 namespace {
 
-struct Outcome {
-    int code = -1; // -1: the process crashed or did not finish
-    QString out, err;
-};
-
-Outcome lombrivo(const QStringList &args, const QString &workDir = QString())
-{
-    QProcess p;
-    p.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/lombrivo"));
-    p.setArguments(args);
-    p.setWorkingDirectory(workDir.isEmpty() ? home() : workDir);
-    p.start();
-    Outcome r;
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    if (p.exitStatus() == QProcess::NormalExit)
-        r.code = p.exitCode();
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
+using namespace lombrivotest;
 
 QString inHome(const QString &relative)
 {

@@ -1,54 +1,18 @@
 // lombrivo storno, run as a process: the viewer's checks, question and reversal on the
 // terminal, and two desks reversing at the same moment.
 #include "common/StoreFixture.h"
+#include "LombrivoProcess.h"
 
 #include "store/Session.h"
 
-#include <QCoreApplication>
-#include <QProcess>
-
-#include <memory>
 
 using namespace testsupport;
+using namespace lombrivotest;
 
 namespace {
 
 const QString L = QStringLiteral("Lombrivo");
 const QDate day(2026, 3, 15);
-
-struct Outcome {
-    int code = -1;
-    QString out, err;
-};
-
-std::unique_ptr<QProcess> start(const QStringList &args, const QByteArray &input = {})
-{
-    auto p = std::make_unique<QProcess>();
-    p->setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/lombrivo"));
-    p->setArguments(args);
-    p->setWorkingDirectory(home());
-    p->start();
-    p->waitForStarted();
-    if (!input.isEmpty())
-        p->write(input);
-    p->closeWriteChannel();
-    return p;
-}
-
-Outcome finish(QProcess &p)
-{
-    Outcome r;
-    if (!p.waitForFinished(120000)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    if (p.exitStatus() == QProcess::NormalExit)
-        r.code = p.exitCode();
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
 
 Outcome storno(int cassa, int numero, const QString &data, const QStringList &extra = {}, const QByteArray &input = {})
 {

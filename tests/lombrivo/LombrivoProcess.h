@@ -1,0 +1,54 @@
+#pragma once
+
+// Runs the real lombrivo executable (beside the test program) the way scripts run it.
+#include "common/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QStringList>
+
+#include <memory>
+
+namespace lombrivotest {
+
+struct Outcome {
+    int code = -1; // -1: the process crashed or did not finish
+    QString out, err;
+};
+
+inline std::unique_ptr<QProcess> start(const QStringList &args, const QByteArray &input = {},
+                                       const QString &workDir = QString())
+{
+    auto p = std::make_unique<QProcess>();
+    p->setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/lombrivo"));
+    p->setArguments(args);
+    p->setWorkingDirectory(workDir.isEmpty() ? testsupport::home() : workDir);
+    p->start();
+    p->waitForStarted();
+    if (!input.isEmpty())
+        p->write(input);
+    p->closeWriteChannel();
+    return p;
+}
+
+inline Outcome finish(QProcess &p)
+{
+    Outcome r;
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    if (p.exitStatus() == QProcess::NormalExit)
+        r.code = p.exitCode();
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+inline Outcome lombrivo(const QStringList &args, const QString &workDir = QString())
+{
+    return finish(*start(args, {}, workDir));
+}
+
+} // namespace lombrivotest
