@@ -333,17 +333,15 @@ QByteArray Registry::readBinaryData(const QString &name) const
     return v->data;
 }
 
-void Registry::writeString(const QString &name, const QString &value)
+namespace {
+
+void writeValue(Registry::Root root, const QString &path, Value nv)
 {
-    Value nv;
-    nv.name = name;
-    nv.text = value;
-    const QString path = m_current;
-    const bool ok = mutate(m_root, [&](Model &m) {
+    const bool ok = mutate(root, [&](Model &m) {
         addKey(m, path);
         Key &k = m[lookupKey(path)];
-        if (Value *old = k.find(name)) {
-            nv.name = old->name;
+        if (Value *old = k.find(nv.name)) {
+            nv.name = old->name; // the name keeps the spelling it was created with
             *old = nv;
         } else {
             k.values.append(nv);
@@ -351,7 +349,17 @@ void Registry::writeString(const QString &name, const QString &value)
         return true;
     });
     if (!ok)
-        throw RegistryError(QStringLiteral("Impossibile impostare i dati per '%1'").arg(name));
+        throw RegistryError(QStringLiteral("Impossibile impostare i dati per '%1'").arg(nv.name));
+}
+
+} // namespace
+
+void Registry::writeString(const QString &name, const QString &value)
+{
+    Value nv;
+    nv.name = name;
+    nv.text = value;
+    writeValue(m_root, m_current, nv);
 }
 
 void Registry::writeBinaryData(const QString &name, const QByteArray &data)
@@ -360,20 +368,7 @@ void Registry::writeBinaryData(const QString &name, const QByteArray &data)
     nv.name = name;
     nv.binary = true;
     nv.data = data;
-    const QString path = m_current;
-    const bool ok = mutate(m_root, [&](Model &m) {
-        addKey(m, path);
-        Key &k = m[lookupKey(path)];
-        if (Value *old = k.find(name)) {
-            nv.name = old->name;
-            *old = nv;
-        } else {
-            k.values.append(nv);
-        }
-        return true;
-    });
-    if (!ok)
-        throw RegistryError(QStringLiteral("Impossibile impostare i dati per '%1'").arg(name));
+    writeValue(m_root, m_current, nv);
 }
 
 bool Registry::deleteValue(const QString &name)

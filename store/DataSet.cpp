@@ -300,19 +300,21 @@ void DataSet::setRecNo(int recNo)
     afterMove(moved);
 }
 
+void DataSet::stayNearCurrent()
+{
+    const int count = rowCount();
+    m_pos = count == 0 ? -1 : std::clamp(m_pos, 0, count - 1);
+    m_bof = m_pos <= 0;
+    m_eof = count == 0;
+    loadCurrent();
+}
+
 void DataSet::refresh()
 {
     checkActive();
     browseMode();
     reloadRows();
-    const int count = rowCount();
-    if (count == 0)
-        m_pos = -1;
-    else
-        m_pos = std::clamp(m_pos, 0, count - 1);
-    m_bof = m_pos <= 0;
-    m_eof = count == 0;
-    loadCurrent();
+    stayNearCurrent();
     notifyDataSet();
 }
 
@@ -573,14 +575,7 @@ void DataSet::remove()
     deleteRow();
     m_state = State::Browse;
     m_modified = false;
-    const int count = rowCount();
-    if (count == 0)
-        m_pos = -1;
-    else
-        m_pos = std::clamp(m_pos, 0, count - 1);
-    m_bof = m_pos <= 0;
-    m_eof = count == 0;
-    loadCurrent();
+    stayNearCurrent();
     notifyState();
     notifyDataSet();
     fire(afterDelete);

@@ -159,6 +159,8 @@ private:
     void startNew();
     // After the filter changed: the first row of the new view becomes current.
     void showFirstOfNewView();
+    // After the rows changed under the cursor: the same position, or the last row.
+    void stayNearCurrent();
 
     QString m_databaseName;
     State m_state = State::Inactive;
