@@ -297,10 +297,9 @@ void TDmRilevo::segnaAnticipo(const QString &alias, const QString &polizza, cons
 
 void TDmRilevo::riallinea()
 {
-    // The browser shows the archive as it now is.
-    for (store::Table *t : {&TbMovimenti, &TbColonne, &TbFinanziario, &TbCassetto, &TbAssegni, &TbTitoli})
-        if (t->active())
-            t->refresh();
+    // The browser shows the archive as it now is; its detail tables follow it.
+    if (TbMovimenti.active())
+        TbMovimenti.refresh();
 }
 
 void TDmRilevo::StornaRegistrazione()

@@ -81,6 +81,16 @@ void addRow(const QString &alias, const QString &table, const QVariantMap &value
     }
 }
 
+int deskCounter(const QString &alias, int desk)
+{
+    store::Table t;
+    t.setObjectName(QStringLiteral("TbAgenzia"));
+    t.setDatabaseName(alias);
+    t.setTableName(QStringLiteral("IntestazioneAgenzia.DB"));
+    t.open();
+    return t.fieldByName(QStringLiteral("NumRegCassa%1").arg(desk)).asInteger();
+}
+
 int countRows(const QString &alias, const QString &table, const QString &where, const QVariantList &binds)
 {
     store::Connection &c = store::Session::instance().connectionFor(alias);

@@ -39,6 +39,9 @@ store::Connection &createHistoricalArchive(const Backend &b);
 // test on an engine error.
 void addRow(const QString &alias, const QString &table, const QVariantMap &values);
 
+// The registration counter NumRegCassa<desk> of the agency header of an alias.
+int deskCounter(const QString &alias, int desk);
+
 // Counts the rows of a table of an alias matching an SQL condition (for checks).
 int countRows(const QString &alias, const QString &table, const QString &where = QString(),
               const QVariantList &binds = {});

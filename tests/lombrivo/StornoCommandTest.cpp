@@ -25,11 +25,7 @@ Outcome storno(int cassa, int numero, const QString &data, const QStringList &ex
 
 int counter()
 {
-    store::Table t;
-    t.setDatabaseName(L);
-    t.setTableName(QStringLiteral("IntestazioneAgenzia.DB"));
-    t.open();
-    return t.fieldByName(QStringLiteral("NumRegCassa1")).asInteger();
+    return deskCounter(L, 1);
 }
 
 class StornoCommand : public BackendTest {

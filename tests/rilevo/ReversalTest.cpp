@@ -116,13 +116,7 @@ protected:
         detail("Coge.DB", 2, numero, d01, v);
     }
 
-    int counter(int desk)
-    {
-        return rowOf(QStringLiteral("IntestazioneAgenzia.DB"), QString::fromLatin1("CassaOperativa=%1")
-                     .arg(rowOf(QStringLiteral("IntestazioneAgenzia.DB"), QStringLiteral("FlagCoge=SI"))
-                              .value("CassaOperativa").toInt()))
-            .value(QStringLiteral("NumRegCassa%1").arg(desk)).toInt();
-    }
+    static int counter(int desk) { return deskCounter(L, desk); }
 
     ReversalOutcome reverse(TDmRilevo &dm, QMessageBox::StandardButton answer = QMessageBox::Yes)
     {

@@ -39,16 +39,7 @@ protected:
                 {"DataDiLavoro", QDate(2026, 3, 15)}, {"DataCassa4", QDate(2026, 3, 16)}});
     }
 
-    int counter(int desk)
-    {
-        store::Table t;
-        t.setDatabaseName(L);
-        t.setTableName(Header);
-        t.open();
-        const int n = t.fieldByName(QStringLiteral("NumRegCassa%1").arg(desk)).asInteger();
-        t.close();
-        return n;
-    }
+    static int counter(int desk) { return deskCounter(L, desk); }
 
     QString errorOf(const std::function<void()> &f)
     {
