@@ -1,0 +1,118 @@
+#pragma once
+
+#include "store/DataSet.h"
+#include "store/DataSource.h"
+#include "store/Field.h"
+
+#include <QObject>
+#include <QPixmap>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+class QKeyEvent;
+class QLineEdit;
+class QPainter;
+
+// Binds a control to one field of a data source. It tells the control when to show the
+// field again (a move, new rows, open or close, the field changed by someone else), when
+// the editing state changed, and when to write what it holds into the field (before a
+// post or a move out of an edit); it begins the edit the control asks for.
+class TFieldDataLink : public QObject {
+    Q_OBJECT
+public:
+    explicit TFieldDataLink(QObject *parent = nullptr);
+
+    store::DataSource *dataSource() const { return m_source; }
+    void setDataSource(store::DataSource *source);
+    QString fieldName() const { return m_fieldName; }
+    void setFieldName(const QString &name);
+    // The control's own read-only switch.
+    bool readOnly() const { return m_readOnly; }
+    void setReadOnly(bool readOnly);
+
+    store::DataSet *dataSet() const;
+    bool active() const;
+    // The bound field of the open dataset; null when closed or when it has no such field.
+    store::Field *field() const;
+    // The dataset is editing or inserting a row.
+    bool editing() const;
+    // The control may change the field: a data field of an open dataset that can be
+    // changed, and the control is not read-only.
+    bool canModify() const;
+
+    // Puts the dataset into edit mode when it browses; true when it is editing now.
+    bool edit();
+    // The control holds a value that is not yet in the field.
+    bool modified() const { return m_modified; }
+    void setModified() { m_modified = true; }
+    // Drops what the control holds: it shows the field again.
+    void reset();
+    // Has the control write what it holds into the field now (when it holds anything).
+    void updateRecord();
+
+Q_SIGNALS:
+    // Show the field's value (the control's own changes are given up).
+    void dataChange();
+    void editingChange();
+    // Write the value into field(); the field change this causes is not reported back.
+    void updateData();
+
+private:
+    void connectSource();
+    void sourceData();
+    void sourceField(store::Field *f);
+
+    QPointer<store::DataSource> m_source;
+    QList<QMetaObject::Connection> m_links;
+    QString m_fieldName;
+    bool m_readOnly = false;
+    bool m_modified = false;
+    bool m_writing = false;
+};
+
+// The text a data-aware control shows for a field: the display text (number pictures,
+// the short date), nothing for the zero date of an empty date field.
+QString fieldDisplayText(const store::Field &field);
+// The text a field is edited as: numbers without thousands separators, dates in the
+// short format, nothing for the zero date.
+QString fieldEditText(const store::Field &field);
+// Alignment of a field's value: numbers to the right, everything else to the left.
+Qt::Alignment fieldAlignment(const store::Field &field);
+// Whether the character may be typed into a field of that kind.
+bool fieldAcceptsChar(const store::Field &field, QChar c);
+
+// A data-aware control that a grid can paint for a record other than the current one:
+// it paints itself, as it looks without the focus, showing the values the fields read
+// at the moment of the call (DataSet::readRecord).
+class RecordPainter {
+public:
+    virtual ~RecordPainter() = default;
+    // Paints the control in its own coordinates.
+    virtual void paintRecord(QPainter &p) = 0;
+};
+
+// A control's face (frame, background, buttons) as painted for records, kept between
+// paintings; drawn again when the size, colour or read-only state changed.
+struct RecordFace {
+    QPixmap pixmap;
+    QColor base;
+    bool readOnly = false;
+};
+
+// Paints a line edit's face (frame and background in `base`, and the `overlay` child,
+// such as a button, as it stands) with `text` where the edit shows its text, in `ink`.
+// The face is drawn once, so painting many records costs one text each.
+void paintLineEditRecord(QLineEdit *edit, QPainter &p, const QString &text, const QColor &base,
+                         const QColor &ink, Qt::Alignment alignment, RecordFace &face,
+                         QWidget *overlay = nullptr);
+
+// The character a key press types, as a classic key-press handler sees it: Backspace 8,
+// Tab 9, Enter 13, Esc 27, otherwise the first character of the text; a null character
+// for keys that type nothing (arrows, function keys, Delete) and for shortcuts.
+QChar typedChar(const QKeyEvent *e);
+
+// A control's OnKeyPress: it sees each typed character and may change it, or swallow it
+// by setting it to the null character.
+using KeyPressHandler = std::function<void(QObject *sender, QChar &key)>;

@@ -1,0 +1,79 @@
+#pragma once
+
+// What the tests of the data-aware controls share: a small archive with a few column
+// lines and registrations, and a window that shows and focuses what it holds.
+
+#include "common/StoreFixture.h"
+#include "common/TestSupport.h"
+
+#include "store/DataSource.h"
+#include "store/Table.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace controlstest {
+
+inline const QDate d15(2026, 3, 15);
+inline const QString L = QStringLiteral("Lombrivo");
+
+// The colour the user sees at a point of a widget.
+inline QColor pixel(QWidget *w, QPoint at)
+{
+    return w->grab().toImage().pixelColor(at);
+}
+
+// The live archive with `lines` column lines of registration 1/7 (Colonna "C01"...,
+// entries 1000.5 × n, exits 1) and a few registrations.
+inline void fillArchive(int lines)
+{
+    testsupport::createLiveArchive(testsupport::sqliteBackend());
+    for (int i = 1; i <= lines; ++i)
+        testsupport::addRow(L, QStringLiteral("Colonne.db"),
+                            {{"Cassa", 1}, {"NumeroRegistrazione", 7}, {"DataRegistrazione", d15},
+                             {"Colonna", QStringLiteral("C%1").arg(i, 2, 10, QChar(u'0'))},
+                             {"DescrizioneOperazione", QStringLiteral("riga %1").arg(i)},
+                             {"ColonnaEntrata", 1000.5 * i}, {"ColonnaUscita", 1.0}});
+}
+
+// A table of the live archive, opened in the order of `index`, with its data source.
+struct OpenTable {
+    store::Table table;
+    store::DataSource source{&table};
+
+    OpenTable(const QString &name, const QString &file, const QString &index = QString())
+    {
+        table.setObjectName(name);
+        table.setDatabaseName(L);
+        table.setTableName(file);
+        if (!index.isEmpty())
+            table.setIndexFieldNames(index);
+        table.open();
+    }
+};
+
+// A window shown and active, so that focus and keys behave as for the user.
+struct Form : QWidget {
+    Form()
+    {
+        resize(600, 400);
+    }
+    void showActive()
+    {
+        show();
+        activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(this));
+    }
+};
+
+struct ArchiveTest : ::testing::Test {
+    void SetUp() override
+    {
+        testsupport::useFreshEngineSession();
+    }
+};
+
+} // namespace controlstest
