@@ -138,6 +138,118 @@ void TFieldDataLink::sourceField(Field *f)
     Q_EMIT dataChange();
 }
 
+// --- TGridDataLink -------------------------------------------------------------------------
+
+TGridDataLink::TGridDataLink(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void TGridDataLink::setDataSource(DataSource *source)
+{
+    if (source == m_source)
+        return;
+    for (const auto &c : m_links)
+        disconnect(c);
+    m_links.clear();
+    m_source = source;
+    m_top = 0;
+    if (m_source) {
+        m_links << connect(m_source, &DataSource::recordChanged, this, [this] { follow(false); });
+        m_links << connect(m_source, &DataSource::dataSetChanged, this, [this] { follow(true); });
+        m_links << connect(m_source, &DataSource::activeChanged, this, [this] { follow(true); });
+        m_links << connect(m_source, &DataSource::stateChanged, this, [this] {
+            follow(false);
+            Q_EMIT editingChange();
+        });
+        m_links << connect(m_source, &QObject::destroyed, this, [this] {
+            m_links.clear();
+            m_top = 0;
+            Q_EMIT changed(true);
+        });
+    }
+    follow(true);
+}
+
+DataSet *TGridDataLink::dataSet() const
+{
+    return m_source && m_source->enabled() ? m_source->dataSet() : nullptr;
+}
+
+bool TGridDataLink::active() const
+{
+    const DataSet *ds = dataSet();
+    return ds && ds->active();
+}
+
+void TGridDataLink::setPlaces(int places, int lineSize)
+{
+    m_lineSize = std::max(1, lineSize);
+    m_places = std::max(m_lineSize, places / m_lineSize * m_lineSize);
+    follow(false);
+}
+
+int TGridDataLink::insertIndex() const
+{
+    DataSet *ds = dataSet();
+    if (!ds || ds->state() != DataSet::State::Insert)
+        return -1;
+    const int rows = ds->recordCount();
+    return ds->appending() ? rows : std::clamp(ds->recNo() - 1, 0, rows);
+}
+
+int TGridDataLink::count() const
+{
+    if (!active())
+        return 0;
+    return dataSet()->recordCount() + (insertIndex() >= 0 ? 1 : 0);
+}
+
+int TGridDataLink::current() const
+{
+    if (!active())
+        return -1;
+    const int ins = insertIndex();
+    if (ins >= 0)
+        return ins;
+    return dataSet()->recNo() - 1;
+}
+
+int TGridDataLink::recNoOf(int index) const
+{
+    if (index < 0 || index >= count())
+        return -1;
+    const int ins = insertIndex();
+    if (ins < 0 || index < ins)
+        return index + 1;
+    return index == ins ? 0 : index;
+}
+
+int TGridDataLink::indexOf(int recNo) const
+{
+    const int ins = insertIndex();
+    return ins >= 0 && recNo - 1 >= ins ? recNo : recNo - 1;
+}
+
+void TGridDataLink::follow(bool rows)
+{
+    const int n = count();
+    const int c = current();
+    const int line = m_lineSize;
+    if (c < 0) {
+        m_top = 0;
+    } else {
+        if (c < m_top)
+            m_top = c / line * line;
+        else if (c >= m_top + m_places)
+            m_top = c / line * line - m_places + line;
+        // Pulled back when rows went away, so that the places stay filled.
+        const int lastTop = std::max(0, (n + line - 1) / line * line - m_places);
+        m_top = std::clamp(m_top, 0, lastTop);
+    }
+    Q_EMIT changed(rows);
+}
+
 namespace {
 
 bool isZeroDate(const Field &f)
@@ -216,20 +328,27 @@ void paintLineEditRecord(QLineEdit *edit, QPainter &p, const QString &text, cons
     }
     p.drawPixmap(0, 0, face.pixmap);
 
-    // Where QLineEdit puts its line: the contents less the text margins, two pixels in
-    // from the sides, centred in height.
+    // Where QLineEdit puts its text: the contents less the text margins, a line two
+    // pixels in from the sides and centred in height, the text placed in it as
+    // QLineEdit places a text that fits.
     QRect r = edit->style()->subElementRect(QStyle::SE_LineEditContents, &opt, edit);
     r = r.marginsRemoved(edit->textMargins());
     const QFontMetrics fm(edit->font());
-    const int top = r.y() + (r.height() - fm.height() + 1) / 2;
-    QRect line(r.x() + 2, top, r.width() - 4, fm.height());
-    if (alignment & Qt::AlignRight)
-        line.adjust(0, 0, -1, 0); // QLineEdit keeps a pixel for the cursor
+    const QRect line(r.x() + 2, r.y() + (r.height() - fm.height() + 1) / 2, r.width() - 4, fm.height());
+    const int natural = fm.horizontalAdvance(text);
+    int x = line.x();
+    if (natural + 1 <= line.width()) {
+        if (alignment & Qt::AlignRight)
+            x = line.x() + line.width() - natural - 2; // a pixel kept for the cursor
+        else if (alignment & Qt::AlignHCenter)
+            x = line.x() + (line.width() - natural - 1) / 2;
+    }
     p.save();
-    p.setClipRect(r);
+    p.setClipRect(r, Qt::IntersectClip);
     p.setFont(edit->font());
     p.setPen(ink);
-    p.drawText(line, int((alignment & Qt::AlignHorizontal_Mask) | Qt::AlignTop), text);
+    p.drawText(QRect(x, line.y(), std::max(natural, line.right() - x) + 1, line.height()),
+               int(Qt::AlignLeft | Qt::AlignTop), text);
     p.restore();
 }
 

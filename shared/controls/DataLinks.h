@@ -72,6 +72,53 @@ private:
     bool m_writing = false;
 };
 
+// The rows a grid shows: a window of places over the rows of a data source's dataset
+// that keeps the current row in view. The new row of an insertion has a place of its
+// own, where it was inserted or after the last row when it was appended. The window's
+// first place starts a line (lineSize places: a row of panels), so that records keep
+// their column while the window moves, and the window stays filled when it can be.
+class TGridDataLink : public QObject {
+    Q_OBJECT
+public:
+    explicit TGridDataLink(QObject *parent = nullptr);
+
+    store::DataSource *dataSource() const { return m_source; }
+    void setDataSource(store::DataSource *source);
+    store::DataSet *dataSet() const;
+    bool active() const;
+
+    void setPlaces(int places, int lineSize);
+    int places() const { return m_places; }
+
+    // Rows shown, the new row included.
+    int count() const;
+    // Index (0-based) of the current row among them; -1 when there is none.
+    int current() const;
+    // Index of the row on the first place.
+    int top() const { return m_top; }
+    int currentPlace() const { return current() < 0 ? -1 : current() - m_top; }
+    // The dataset's record number (1-based) of a row index; 0 for the new row, -1 when
+    // there is no such row.
+    int recNoOf(int index) const;
+    // The row index of a record number (the new row moves those after it).
+    int indexOf(int recNo) const;
+
+Q_SIGNALS:
+    // The window moved or its rows changed (`rows`: the rows' values may differ).
+    void changed(bool rows);
+    void editingChange();
+
+private:
+    void follow(bool rows);
+    int insertIndex() const; // where the new row stands, -1 without one
+
+    QPointer<store::DataSource> m_source;
+    QList<QMetaObject::Connection> m_links;
+    int m_places = 1;
+    int m_lineSize = 1;
+    int m_top = 0;
+};
+
 // The text a data-aware control shows for a field: the display text (number pictures,
 // the short date), nothing for the zero date of an empty date field.
 QString fieldDisplayText(const store::Field &field);
