@@ -162,6 +162,7 @@ void TGridDataLink::setDataSource(DataSource *source)
             follow(false);
             Q_EMIT editingChange();
         });
+        m_links << connect(m_source, &DataSource::updateData, this, &TGridDataLink::updateData);
         m_links << connect(m_source, &QObject::destroyed, this, [this] {
             m_links.clear();
             m_top = 0;
@@ -229,6 +230,26 @@ int TGridDataLink::indexOf(int recNo) const
 {
     const int ins = insertIndex();
     return ins >= 0 && recNo - 1 >= ins ? recNo : recNo - 1;
+}
+
+void TGridDataLink::selectIndex(int index)
+{
+    DataSet *ds = dataSet();
+    int recNo = recNoOf(index);
+    if (!ds || recNo <= 0)
+        return;
+    if (ds->state() == DataSet::State::Insert) {
+        ds->updateRecord();
+        if (ds->modified()) {
+            ds->post();
+            // The posted row took a place among the others.
+            if (recNo >= ds->recNo())
+                ++recNo;
+        } else {
+            ds->cancel();
+        }
+    }
+    ds->setRecNo(recNo);
 }
 
 void TGridDataLink::follow(bool rows)

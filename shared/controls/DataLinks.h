@@ -103,10 +103,16 @@ public:
     // The row index of a record number (the new row moves those after it).
     int indexOf(int recNo) const;
 
+    // Makes the row at an index current. A pending new row is stored first when it was
+    // changed and dropped otherwise; the row chosen stays the one chosen.
+    void selectIndex(int index);
+
 Q_SIGNALS:
     // The window moved or its rows changed (`rows`: the rows' values may differ).
     void changed(bool rows);
     void editingChange();
+    // Before a post or a move out of an edit: write what an editor holds.
+    void updateData();
 
 private:
     void follow(bool rows);

@@ -436,22 +436,7 @@ void TSWDBCtrlGrid::scroll(int inc)
 
 void TSWDBCtrlGrid::selectIndex(int index)
 {
-    DataSet *ds = dataSet();
-    int recNo = m_link->recNoOf(index);
-    if (!ds || recNo <= 0)
-        return;
-    if (ds->state() == DataSet::State::Insert) {
-        ds->updateRecord();
-        if (ds->modified()) {
-            ds->post();
-            // The posted record took a place among the others.
-            if (recNo >= ds->recNo())
-                ++recNo;
-        } else {
-            ds->cancel();
-        }
-    }
-    ds->setRecNo(recNo);
+    m_link->selectIndex(index);
 }
 
 void TSWDBCtrlGrid::selectNext(bool forward)

@@ -10,6 +10,7 @@
 #include "store/Table.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QTest>
 #include <QWidget>
 
@@ -66,6 +67,21 @@ struct Form : QWidget {
         show();
         activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(this));
+    }
+};
+
+// Counts the keys that reach a form because its controls let them through (Shift and
+// Ctrl pressed on their own are left out).
+struct KeyCounter : QObject {
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(e)->key();
+            if (key != Qt::Key_Shift && key != Qt::Key_Control)
+                ++count;
+        }
+        return false;
     }
 };
 

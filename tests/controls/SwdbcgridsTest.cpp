@@ -34,7 +34,8 @@ struct GridForm {
     QLabel *euro;
     TDBEditN *entrata;
     QLineEdit *after = new QLineEdit(&form);
-    int formKeys = 0; // keys the grid let through to the form
+    KeyCounter keys; // keys the grid let through to the form
+    const int &formKeys = keys.count;
 
     explicit GridForm(int rows = 3)
     {
@@ -50,8 +51,7 @@ struct GridForm {
         euro->setGeometry(182, 8, 10, 14);
         entrata = field(QStringLiteral("ColonnaEntrata"), 196, 96);
         after->setGeometry(10, 40 + rows * 30 + 10, 100, 21);
-        form.installEventFilter(&formKeyCounter);
-        formKeyCounter.count = &formKeys;
+        form.installEventFilter(&keys);
         form.showActive();
     }
 
@@ -80,17 +80,6 @@ struct GridForm {
     // The picture of one place of the grid.
     QImage place(int index) { return grid->grab(grid->PanelRect(index)).toImage(); }
 
-    struct KeyCounter : QObject {
-        int *count = nullptr;
-        bool eventFilter(QObject *, QEvent *e) override
-        {
-            // Shift and Ctrl pressed on their own are no keys of the grid's.
-            if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(e)->key() != Qt::Key_Shift
-                && static_cast<QKeyEvent *>(e)->key() != Qt::Key_Control)
-                ++*count;
-            return false;
-        }
-    } formKeyCounter;
 };
 
 struct PanelGridTest : ArchiveTest {
