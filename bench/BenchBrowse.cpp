@@ -3,6 +3,7 @@
 // ratio against the same SQL run through SQLite's C API with prepared statements, in the
 // same run, so the numbers survive a noisy machine.
 #include "LargeArchive.h"
+#include "Timing.h"
 
 #include "store/DataSource.h"
 #include "store/Session.h"
@@ -27,20 +28,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double seconds(const std::function<void()> &f)
-{
-    const auto t0 = Clock::now();
-    f();
-    return std::chrono::duration<double>(Clock::now() - t0).count();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using bench::median;
+using bench::seconds;
 
 size_t heapInUse()
 {
@@ -230,23 +219,7 @@ int main(int argc, char **argv)
             regenerate = true;
     }
 
-    const QString stamp = path + QStringLiteral(".rows");
-    QFile sf(stamp);
-    const bool fresh = !regenerate && QFileInfo::exists(path) && sf.open(QIODevice::ReadOnly)
-                       && sf.readAll().trimmed().toInt() == registrations;
-    sf.close();
-    if (!fresh) {
-        double genSeconds = 0;
-        bench::ArchiveSize size;
-        genSeconds = seconds([&] { size = bench::generateLargeArchive(path, registrations); });
-        std::printf("generated %lld registrations and %lld detail rows in %.1f s\n",
-                    size.registrations, size.detailRows, genSeconds);
-        if (sf.open(QIODevice::WriteOnly))
-            sf.write(QByteArray::number(registrations));
-        sf.close();
-    } else {
-        std::printf("reusing %s (%d registrations)\n", qPrintable(path), registrations);
-    }
+    bench::prepareLargeArchive(path, registrations, regenerate);
 
     store::Session::instance().addAlias(QStringLiteral("Bench"), QStringLiteral("sqlite:") + path);
     EngineBrowser engine;

@@ -9,7 +9,9 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -164,6 +166,25 @@ ArchiveSize generateLargeArchive(const QString &path, int registrations)
     check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
     sqlite3_close(db);
     return size;
+}
+
+void prepareLargeArchive(const QString &path, int registrations, bool regenerate)
+{
+    const QString stamp = path + QStringLiteral(".rows");
+    QFile sf(stamp);
+    const bool fresh = !regenerate && QFile::exists(path) && sf.open(QIODevice::ReadOnly)
+                       && sf.readAll().trimmed().toInt() == registrations;
+    sf.close();
+    if (fresh) {
+        std::printf("reusing %s (%d registrations)\n", qPrintable(path), registrations);
+        return;
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    const ArchiveSize size = generateLargeArchive(path, registrations);
+    std::printf("generated %lld registrations and %lld detail rows in %.1f s\n", size.registrations,
+                size.detailRows, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    if (sf.open(QIODevice::WriteOnly))
+        sf.write(QByteArray::number(registrations));
 }
 
 } // namespace bench

@@ -14,4 +14,9 @@ struct ArchiveSize {
 };
 ArchiveSize generateLargeArchive(const QString &path, int registrations);
 
+// The archive at `path` with `registrations` registrations: the one already there when its
+// stamp file (`path`.rows) says it has that many, unless `regenerate`; otherwise a new
+// one. Says on standard output which.
+void prepareLargeArchive(const QString &path, int registrations, bool regenerate);
+
 } // namespace bench

@@ -80,6 +80,7 @@ QString TDBGrid::deleteQuestion()
 void TDBGrid::setOptions(TDBGridOptions options)
 {
     m_options = options;
+    m_defaultWidths.clear();
     if (!canEditCell())
         hideEditor();
     m_link->setPlaces(VisibleRowCount(), 1);
@@ -115,6 +116,7 @@ void TDBGrid::setFixedColor(const QColor &c)
 void TDBGrid::setTitleFont(const QFont &f)
 {
     m_titleFont = f;
+    m_defaultWidths.clear();
     m_link->setPlaces(VisibleRowCount(), 1);
     updateScrollBars();
     viewport()->update();
@@ -169,25 +171,50 @@ Field *TDBGrid::columnField(const TColumn &c) const
     return ds && ds->active() ? ds->findField(c.FieldName) : nullptr;
 }
 
-int TDBGrid::columnWidth(int column) const
+int TDBGrid::defaultWidth(const TColumn &c, const Field *f) const
 {
-    const QList<TColumn> cols = shownColumns();
-    if (column < 0 || column >= cols.size())
-        return 0;
-    const TColumn &c = cols.at(column);
     if (c.Width > 0)
         return c.Width;
     if (m_columns.isEmpty())
         if (const int w = m_fieldWidths.value(c.FieldName.toLower()); w > 0)
             return w;
     // As wide as the field's characters, and as its title.
-    const Field *f = columnField(c);
+    const QString caption = c.Title.Caption.isEmpty() ? (f ? f->displayLabel() : c.FieldName) : c.Title.Caption;
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5")
+                            .arg(c.FieldName.toLower(), caption)
+                            .arg(displayChars(f))
+                            .arg(c.Font ? c.Font->key() : QString(), c.Title.Font ? c.Title.Font->key() : QString());
+    if (const auto it = m_defaultWidths.constFind(key); it != m_defaultWidths.constEnd())
+        return *it;
     int w = displayChars(f) * QFontMetrics(c.Font.value_or(font())).horizontalAdvance(u'0');
-    if (m_options & dgTitles) {
-        const QString caption = c.Title.Caption.isEmpty() ? (f ? f->displayLabel() : c.FieldName) : c.Title.Caption;
+    if (m_options & dgTitles)
         w = std::max(w, QFontMetrics(c.Title.Font.value_or(m_titleFont)).horizontalAdvance(caption));
-    }
+    m_defaultWidths.insert(key, w + 4);
     return w + 4;
+}
+
+QVector<TDBGrid::ColumnLayout> TDBGrid::columnLayout() const
+{
+    QVector<ColumnLayout> out;
+    const int line = m_options & dgColLines ? 1 : 0;
+    int x = 0;
+    for (const TColumn &c : shownColumns()) {
+        ColumnLayout l;
+        l.column = c;
+        l.field = columnField(c);
+        l.x = x;
+        l.width = defaultWidth(c, l.field);
+        l.alignment = columnAlignment(c, l.field);
+        x += l.width + line;
+        out << l;
+    }
+    return out;
+}
+
+int TDBGrid::columnWidth(int column) const
+{
+    const QVector<ColumnLayout> cols = columnLayout();
+    return column >= 0 && column < cols.size() ? cols.at(column).width : 0;
 }
 
 Qt::Alignment TDBGrid::columnAlignment(const TColumn &c, const Field *f) const
@@ -232,44 +259,43 @@ int TDBGrid::VisibleRowCount() const
 
 int TDBGrid::columnsWidth() const
 {
-    const int n = int(shownColumns().size());
+    return columnsWidthOf(columnLayout());
+}
+
+int TDBGrid::columnsWidthOf(const QVector<ColumnLayout> &cols) const
+{
     const int line = m_options & dgColLines ? 1 : 0;
-    int w = 0;
-    for (int i = 0; i < n; ++i)
-        w += columnWidth(i) + line;
-    return w;
+    return cols.isEmpty() ? 0 : cols.last().x + cols.last().width + line;
 }
 
 int TDBGrid::columnX(int column) const
 {
-    const int line = m_options & dgColLines ? 1 : 0;
-    int x = indicatorWidth() - horizontalScrollBar()->value();
-    for (int i = 0; i < column; ++i)
-        x += columnWidth(i) + line;
-    return x;
+    const QVector<ColumnLayout> cols = columnLayout();
+    const int origin = indicatorWidth() - horizontalScrollBar()->value();
+    if (column < cols.size())
+        return origin + (column < 0 ? 0 : cols.at(column).x);
+    return origin + columnsWidth();
 }
 
 int TDBGrid::columnAt(int x) const
 {
     if (x < indicatorWidth())
         return -1;
-    const int n = int(shownColumns().size());
     const int line = m_options & dgColLines ? 1 : 0;
-    int left = indicatorWidth() - horizontalScrollBar()->value();
-    for (int i = 0; i < n; ++i) {
-        const int w = columnWidth(i) + line;
-        if (x >= left && x < left + w)
+    const int at = x - indicatorWidth() + horizontalScrollBar()->value();
+    const QVector<ColumnLayout> cols = columnLayout();
+    for (int i = 0; i < cols.size(); ++i)
+        if (at >= cols.at(i).x && at < cols.at(i).x + cols.at(i).width + line)
             return i;
-        left += w;
-    }
     return -1;
 }
 
 int TDBGrid::borderAt(const QPoint &p) const
 {
-    const int n = int(shownColumns().size());
-    for (int i = 0; i < n; ++i) {
-        const int right = columnX(i) + columnWidth(i);
+    const int origin = indicatorWidth() - horizontalScrollBar()->value();
+    const QVector<ColumnLayout> cols = columnLayout();
+    for (int i = 0; i < cols.size(); ++i) {
+        const int right = origin + cols.at(i).x + cols.at(i).width;
         if (std::abs(p.x() - right) <= kResizeMargin && right > indicatorWidth())
             return i;
     }
@@ -359,6 +385,7 @@ void TDBGrid::changeEvent(QEvent *e)
 {
     QAbstractScrollArea::changeEvent(e);
     if (e->type() == QEvent::FontChange) {
+        m_defaultWidths.clear();
         m_link->setPlaces(VisibleRowCount(), 1);
         updateScrollBars();
     }
@@ -865,28 +892,25 @@ void TDBGrid::focusOutEvent(QFocusEvent *e)
 
 // --- painting ------------------------------------------------------------------------------
 
-QString TDBGrid::cellText(const TColumn &c) const
-{
-    const Field *f = columnField(c);
-    return f ? fieldDisplayText(*f) : QString();
-}
-
-QStringList TDBGrid::LineTexts(int line)
+QStringList TDBGrid::lineTexts(int index, const QVector<ColumnLayout> &cols)
 {
     QStringList out;
-    const QList<TColumn> cols = shownColumns();
-    const int index = m_link->top() + line;
-    if (line < 0 || index >= m_link->count())
+    if (index < 0 || index >= m_link->count())
         return out;
     auto read = [&] {
-        for (const TColumn &c : cols)
-            out << cellText(c);
+        for (const ColumnLayout &c : cols)
+            out << (c.field ? fieldDisplayText(*c.field) : QString());
     };
     if (index == m_link->current())
         read();
     else
         dataSet()->readRecord(m_link->recNoOf(index), read);
     return out;
+}
+
+QStringList TDBGrid::LineTexts(int line)
+{
+    return line < 0 ? QStringList() : lineTexts(m_link->top() + line, columnLayout());
 }
 
 void TDBGrid::paintFixedCell(QPainter &p, const QRect &r, const QColor &fill)
@@ -930,25 +954,25 @@ void TDBGrid::paintIndicator(QPainter &p, const QRect &r, int index)
     p.restore();
 }
 
-void TDBGrid::paintTitles(QPainter &p, const QList<TColumn> &cols)
+void TDBGrid::paintTitles(QPainter &p, const QVector<ColumnLayout> &cols)
 {
     const int h = TitleHeight() - 1;
     const int iw = indicatorWidth();
     const int right = viewport()->width();
+    const int origin = iw - horizontalScrollBar()->value();
     p.fillRect(QRect(0, 0, right, h + 1), m_color);
     const int line = m_options & dgColLines ? 1 : 0;
     p.save();
     p.setClipRect(QRect(iw, 0, right - iw, h + 1));
-    for (int i = 0; i < cols.size(); ++i) {
-        const int x = columnX(i);
-        const int w = columnWidth(i);
-        if (x + w < iw || x > right)
+    for (const ColumnLayout &l : cols) {
+        const int x = origin + l.x;
+        if (x + l.width < iw || x > right)
             continue;
-        const TColumn &c = cols.at(i);
-        const QRect cell(x, 0, w + line - 1, h);
+        const TColumn &c = l.column;
+        const QRect cell(x, 0, l.width + line - 1, h);
         paintFixedCell(p, cell, c.Title.Color.isValid() ? c.Title.Color : m_fixedColor);
-        const Field *f = columnField(c);
-        const QString caption = c.Title.Caption.isEmpty() ? (f ? f->displayLabel() : c.FieldName) : c.Title.Caption;
+        const QString caption = c.Title.Caption.isEmpty() ? (l.field ? l.field->displayLabel() : c.FieldName)
+                                                          : c.Title.Caption;
         p.setFont(c.Title.Font.value_or(m_titleFont));
         p.setPen(c.Title.FontColor.isValid() ? c.Title.FontColor : m_titleFontColor);
         p.drawText(cell.adjusted(2, 2, -2, 0), int(c.Title.Alignment | Qt::AlignTop), caption);
@@ -958,18 +982,19 @@ void TDBGrid::paintTitles(QPainter &p, const QList<TColumn> &cols)
         paintFixedCell(p, QRect(0, 0, iw - 1, h), m_fixedColor);
 }
 
-void TDBGrid::paintLine(QPainter &p, int line, int index, const QList<TColumn> &cols)
+void TDBGrid::paintLine(QPainter &p, int line, int index, const QVector<ColumnLayout> &cols)
 {
     const int pitch = linePitch();
     const int rowH = DefaultRowHeight();
     const int y = TitleHeight() + line * pitch;
     const int iw = indicatorWidth();
     const int right = viewport()->width();
-    const int colLine = m_options & dgColLines ? 1 : 0;
+    const int origin = iw - horizontalScrollBar()->value();
+    const bool colLines = m_options & dgColLines;
 
     QStringList texts;
     try {
-        texts = LineTexts(line);
+        texts = lineTexts(index, cols);
     } catch (const std::exception &e) {
         // An error while painting would come back at every repaint: the row stays
         // blank, and the error shows where the user acts on the data.
@@ -983,30 +1008,30 @@ void TDBGrid::paintLine(QPainter &p, int line, int index, const QList<TColumn> &
     p.save();
     p.setClipRect(QRect(iw, y, right - iw, pitch));
     for (int i = 0; i < cols.size(); ++i) {
-        const int x = columnX(i);
-        const int w = columnWidth(i);
-        if (x + w < iw || x > right)
+        const ColumnLayout &l = cols.at(i);
+        const int x = origin + l.x;
+        if (x + l.width < iw || x > right)
             continue;
-        const TColumn &c = cols.at(i);
-        const QRect cell(x, y, w, rowH);
+        const TColumn &c = l.column;
+        const QRect cell(x, y, l.width, rowH);
         const bool selected = showSelection && ((m_options & dgRowSelect) || i == m_col)
                               && !(EditorMode() && i == m_editorCol);
         p.fillRect(cell, selected ? kHighlight : (c.Color.isValid() ? c.Color : m_color));
-        p.setFont(c.Font.value_or(font()));
-        p.setPen(selected ? QColor(Qt::white) : (c.FontColor.isValid() ? c.FontColor : m_fontColor));
-        const Qt::Alignment a = columnAlignment(c, columnField(c));
-        // Two pixels from the left, three from the right, as the classic grid writes.
-        const QRect textRect = a & Qt::AlignRight ? cell.adjusted(2, 2, -3, 0) : cell.adjusted(2, 2, -2, 0);
-        if (i < texts.size())
-            p.drawText(textRect, int(a | Qt::AlignTop), texts.at(i));
-        if (colLine) {
+        if (i < texts.size() && !texts.at(i).isEmpty()) {
+            p.setFont(c.Font.value_or(font()));
+            p.setPen(selected ? QColor(Qt::white) : (c.FontColor.isValid() ? c.FontColor : m_fontColor));
+            // Two pixels from the left, three from the right, as the classic grid writes.
+            const QRect textRect = l.alignment & Qt::AlignRight ? cell.adjusted(2, 2, -3, 0) : cell.adjusted(2, 2, -2, 0);
+            p.drawText(textRect, int(l.alignment | Qt::AlignTop), texts.at(i));
+        }
+        if (colLines) {
             p.setPen(kSilver);
-            p.drawLine(x + w, y, x + w, y + pitch - 1);
+            p.drawLine(x + l.width, y, x + l.width, y + pitch - 1);
         }
     }
     if (m_options & dgRowLines) {
         p.setPen(kSilver);
-        p.drawLine(iw, y + rowH, std::min(right, columnX(int(cols.size()))), y + rowH);
+        p.drawLine(iw, y + rowH, std::min(right, origin + columnsWidthOf(cols)), y + rowH);
     }
     p.restore();
     if (iw > 0)
@@ -1016,7 +1041,7 @@ void TDBGrid::paintLine(QPainter &p, int line, int index, const QList<TColumn> &
 void TDBGrid::paintEvent(QPaintEvent *)
 {
     QPainter p(viewport());
-    const QList<TColumn> cols = shownColumns();
+    const QVector<ColumnLayout> cols = columnLayout();
     if (m_options & dgTitles)
         paintTitles(p, cols);
     const int height = viewport()->height();

@@ -158,17 +158,30 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
+    // A shown column as painted: its field, place and alignment, worked out once for a
+    // painting.
+    struct ColumnLayout {
+        TColumn column;
+        store::Field *field = nullptr;
+        int x = 0; // from the left of the data area, unscrolled
+        int width = 0;
+        Qt::Alignment alignment;
+    };
+    QVector<ColumnLayout> columnLayout() const;
+    int defaultWidth(const TColumn &c, const store::Field *f) const;
+    QStringList lineTexts(int index, const QVector<ColumnLayout> &cols);
+
     store::DataSet *dataSet() const { return m_link->dataSet(); }
     bool active() const { return m_link->active(); }
     int indicatorWidth() const;
     int linePitch() const;
     int columnsWidth() const;
+    int columnsWidthOf(const QVector<ColumnLayout> &cols) const;
     int columnX(int column) const; // in the viewport, scrolled
     int columnAt(int x) const;
     int borderAt(const QPoint &p) const; // a column whose right border is under the point
     store::Field *columnField(const TColumn &c) const;
     Qt::Alignment columnAlignment(const TColumn &c, const store::Field *f) const;
-    QString cellText(const TColumn &c) const;
     bool canEditCell() const;
     bool canChangeRows() const;
 
@@ -188,8 +201,8 @@ private:
     void commitEditor();
     void placeEditor();
 
-    void paintTitles(QPainter &p, const QList<TColumn> &cols);
-    void paintLine(QPainter &p, int line, int index, const QList<TColumn> &cols);
+    void paintTitles(QPainter &p, const QVector<ColumnLayout> &cols);
+    void paintLine(QPainter &p, int line, int index, const QVector<ColumnLayout> &cols);
     void paintIndicator(QPainter &p, const QRect &r, int index);
     void paintFixedCell(QPainter &p, const QRect &r, const QColor &fill);
 
@@ -203,6 +216,7 @@ private:
     QColor m_titleFontColor;
     QList<TColumn> m_columns;
     QHash<QString, int> m_fieldWidths; // widths given by the mouse to the dataset's own columns
+    mutable QHash<QString, int> m_defaultWidths; // measured once per field, title and fonts
     int m_col = 0;
 
     QLineEdit *m_editor = nullptr;

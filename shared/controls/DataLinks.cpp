@@ -320,56 +320,56 @@ bool fieldAcceptsChar(const Field &field, QChar c)
 void paintLineEditRecord(QLineEdit *edit, QPainter &p, const QString &text, const QColor &base,
                          const QColor &ink, Qt::Alignment alignment, RecordFace &face, QWidget *overlay)
 {
-    QStyleOptionFrame opt;
-    opt.initFrom(edit);
-    opt.rect = edit->rect();
-    opt.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, edit) : 0;
-    opt.midLineWidth = 0;
-    opt.state |= QStyle::State_Sunken;
-    opt.state &= ~(QStyle::State_HasFocus | QStyle::State_MouseOver);
-    if (edit->isReadOnly())
-        opt.state |= QStyle::State_ReadOnly;
-    opt.features = QStyleOptionFrame::None;
-    opt.palette.setColor(QPalette::Base, base);
-
-    // The face is the same for every record: drawn once for a size and a colour.
+    // The face and the place of the text are the same for every record: worked out once.
     const qreal dpr = edit->devicePixelRatioF();
     const QSize pixels = edit->size() * dpr;
     if (face.pixmap.isNull() || face.pixmap.size() != pixels || face.base != base
-        || face.readOnly != edit->isReadOnly()) {
+        || face.readOnly != edit->isReadOnly() || face.font != edit->font()) {
+        QStyleOptionFrame opt;
+        opt.initFrom(edit);
+        opt.rect = edit->rect();
+        opt.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, edit) : 0;
+        opt.midLineWidth = 0;
+        opt.state |= QStyle::State_Sunken;
+        opt.state &= ~(QStyle::State_HasFocus | QStyle::State_MouseOver);
+        if (edit->isReadOnly())
+            opt.state |= QStyle::State_ReadOnly;
+        opt.features = QStyleOptionFrame::None;
+        opt.palette.setColor(QPalette::Base, base);
         face.pixmap = QPixmap(pixels);
         face.pixmap.setDevicePixelRatio(dpr);
         face.pixmap.fill(Qt::transparent);
         face.base = base;
         face.readOnly = edit->isReadOnly();
+        face.font = edit->font();
         QPainter fp(&face.pixmap);
         edit->style()->drawPrimitive(QStyle::PE_PanelLineEdit, &opt, &fp, edit);
         if (overlay && overlay->isVisibleTo(edit))
             overlay->render(&fp, overlay->pos(), QRegion(), QWidget::DrawChildren);
+        // Where QLineEdit puts its text: the contents less the text margins, a line two
+        // pixels in from the sides and centred in height.
+        face.clip = edit->style()->subElementRect(QStyle::SE_LineEditContents, &opt, edit).marginsRemoved(edit->textMargins());
+        const QFontMetrics fm(face.font);
+        face.line = QRect(face.clip.x() + 2, face.clip.y() + (face.clip.height() - fm.height() + 1) / 2,
+                          face.clip.width() - 4, fm.height());
     }
     p.drawPixmap(0, 0, face.pixmap);
-
-    // Where QLineEdit puts its text: the contents less the text margins, a line two
-    // pixels in from the sides and centred in height, the text placed in it as
-    // QLineEdit places a text that fits.
-    QRect r = edit->style()->subElementRect(QStyle::SE_LineEditContents, &opt, edit);
-    r = r.marginsRemoved(edit->textMargins());
-    const QFontMetrics fm(edit->font());
-    const QRect line(r.x() + 2, r.y() + (r.height() - fm.height() + 1) / 2, r.width() - 4, fm.height());
-    const int natural = fm.horizontalAdvance(text);
+    if (text.isEmpty())
+        return;
+    // The text placed in its line as QLineEdit places a text that fits.
+    const QRect &line = face.line;
+    p.setFont(face.font);
+    p.setPen(ink);
     int x = line.x();
-    if (natural + 1 <= line.width()) {
-        if (alignment & Qt::AlignRight)
-            x = line.x() + line.width() - natural - 2; // a pixel kept for the cursor
-        else if (alignment & Qt::AlignHCenter)
-            x = line.x() + (line.width() - natural - 1) / 2;
+    if (alignment & (Qt::AlignRight | Qt::AlignHCenter)) {
+        const int natural = p.fontMetrics().horizontalAdvance(text);
+        if (natural + 1 <= line.width())
+            x = alignment & Qt::AlignRight ? line.x() + line.width() - natural - 2 // a pixel kept for the cursor
+                                           : line.x() + (line.width() - natural - 1) / 2;
     }
     p.save();
-    p.setClipRect(r, Qt::IntersectClip);
-    p.setFont(edit->font());
-    p.setPen(ink);
-    p.drawText(QRect(x, line.y(), std::max(natural, line.right() - x) + 1, line.height()),
-               int(Qt::AlignLeft | Qt::AlignTop), text);
+    p.setClipRect(face.clip, Qt::IntersectClip);
+    p.drawText(QRect(x, line.y(), face.clip.right() - x + 1, line.height()), int(Qt::AlignLeft | Qt::AlignTop), text);
     p.restore();
 }
 

@@ -5,6 +5,7 @@
 #include "store/Field.h"
 
 #include <QObject>
+#include <QFont>
 #include <QPixmap>
 #include <QPointer>
 #include <QString>
@@ -152,6 +153,9 @@ struct RecordFace {
     QPixmap pixmap;
     QColor base;
     bool readOnly = false;
+    QFont font;
+    QRect clip; // where the text may go
+    QRect line; // the line the text stands on
 };
 
 // Paints a line edit's face (frame and background in `base`, and the `overlay` child,

@@ -724,22 +724,21 @@ void TSWDBCtrlGrid::paintFocus(QPainter &p)
     p.restore();
 }
 
-QPixmap TSWDBCtrlGrid::staticFace(QWidget *w)
+const TSWDBCtrlGrid::Face &TSWDBCtrlGrid::staticFace(QWidget *w)
 {
     auto it = m_faces.find(w);
     if (it != m_faces.end())
         return *it;
+    Face face;
+    face.container = holdsRecordPainter(w);
     const qreal dpr = devicePixelRatioF();
-    QPixmap pm(w->size() * dpr);
-    pm.setDevicePixelRatio(dpr);
-    pm.fill(Qt::transparent);
-    // A container of data-aware controls gives its own look only; its children follow.
-    const bool container = holdsRecordPainter(w);
+    face.pixmap = QPixmap(w->size() * dpr);
+    face.pixmap.setDevicePixelRatio(dpr);
+    face.pixmap.fill(Qt::transparent);
     // As on the live panel: a background only where the control fills its own.
-    w->render(&pm, QPoint(), QRegion(),
-              container ? QWidget::RenderFlags() : QWidget::RenderFlags(QWidget::DrawChildren));
-    m_faces.insert(w, pm);
-    return pm;
+    w->render(&face.pixmap, QPoint(), QRegion(),
+              face.container ? QWidget::RenderFlags() : QWidget::RenderFlags(QWidget::DrawChildren));
+    return *m_faces.insert(w, face);
 }
 
 void TSWDBCtrlGrid::paintControls(QPainter &p, QWidget *parent, const QPoint &offset)
@@ -757,8 +756,9 @@ void TSWDBCtrlGrid::paintControls(QPainter &p, QWidget *parent, const QPoint &of
             p.restore();
             continue;
         }
-        p.drawPixmap(at, staticFace(w));
-        if (holdsRecordPainter(w))
+        const Face &face = staticFace(w);
+        p.drawPixmap(at, face.pixmap);
+        if (face.container)
             paintControls(p, w, at);
     }
 }

@@ -144,6 +144,13 @@ protected:
 private:
     friend class TSWDBCtrlPanel;
 
+    // Controls that hold no data look the same on every panel: painted once. A container
+    // of data-aware controls is painted without its children, which follow.
+    struct Face {
+        QPixmap pixmap;
+        bool container = false;
+    };
+
     bool active() const { return m_link->active(); }
     store::DataSet *dataSet() const { return m_link->dataSet(); }
     int scrollBarExtent() const;
@@ -174,7 +181,7 @@ private:
     void paintRecordImage(QPainter &p, int index, int recNo);
     void paintControls(QPainter &p, QWidget *parent, const QPoint &offset);
     void paintFocus(QPainter &p);
-    QPixmap staticFace(QWidget *w);
+    const Face &staticFace(QWidget *w);
     void forgetFaces();
 
     TGridDataLink *m_link;
@@ -198,6 +205,5 @@ private:
     bool m_syncingBar = false;
     QPainter *m_canvas = nullptr;
     QPointer<QWidget> m_mouseTarget;
-    // Controls that hold no data look the same on every panel: painted once.
-    QHash<QWidget *, QPixmap> m_faces;
+    QHash<QWidget *, Face> m_faces;
 };

@@ -72,6 +72,18 @@ TEST(RecordsGrid, Defaults)
     EXPECT_TRUE(g.Columns().isEmpty());
     EXPECT_EQ(g.Row(), -1);
     EXPECT_TRUE(g.LineTexts(0).isEmpty());
+    // A tiny grid without data (the viewer's focus grids) paints and lets keys through.
+    Form form;
+    auto *tiny = new TDBGrid(&form);
+    tiny->setGeometry(5, 5, 10, 10);
+    KeyCounter keys;
+    form.installEventFilter(&keys);
+    form.showActive();
+    tiny->setFocus();
+    EXPECT_FALSE(tiny->grab().isNull());
+    QTest::keyClick(tiny, Qt::Key_C);
+    QTest::keyClick(tiny, Qt::Key_Down);
+    EXPECT_EQ(keys.count, 2);
 }
 
 TEST_F(RecordsGridTest, ShowsTheRowsOnScreenInTheFieldsFormats)
