@@ -200,26 +200,12 @@ struct Reference {
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    int registrations = 1000000;
-    int moves = 5000;
-    int repeat = 5;
-    QString path = QDir::temp().absoluteFilePath(QStringLiteral("moravista-bench.sqlite"));
-    bool regenerate = false;
-    const QStringList args = app.arguments();
-    for (int i = 1; i < args.size(); ++i) {
-        if (args[i] == u"--registrations" && i + 1 < args.size())
-            registrations = args[++i].toInt();
-        else if (args[i] == u"--moves" && i + 1 < args.size())
-            moves = args[++i].toInt();
-        else if (args[i] == u"--repeat" && i + 1 < args.size())
-            repeat = args[++i].toInt();
-        else if (args[i] == u"--archive" && i + 1 < args.size())
-            path = args[++i];
-        else if (args[i] == u"--regenerate")
-            regenerate = true;
-    }
-
-    bench::prepareLargeArchive(path, registrations, regenerate);
+    const bench::Options options = bench::parseOptions(app.arguments(), 5, {{QStringLiteral("moves"), 5000}});
+    const int registrations = options.registrations;
+    const int moves = options.counts.value(QStringLiteral("moves"));
+    const int repeat = options.repeat;
+    const QString path = options.archive;
+    bench::prepareLargeArchive(path, registrations, options.regenerate);
 
     store::Session::instance().addAlias(QStringLiteral("Bench"), QStringLiteral("sqlite:") + path);
     EngineBrowser engine;

@@ -146,25 +146,11 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    int registrations = 1000000;
-    int pages = 1000;
-    int repeat = 3;
-    QString path = QDir::temp().absoluteFilePath(QStringLiteral("moravista-bench.sqlite"));
-    bool regenerate = false;
-    const QStringList args = app.arguments();
-    for (int i = 1; i < args.size(); ++i) {
-        if (args[i] == u"--registrations" && i + 1 < args.size())
-            registrations = args[++i].toInt();
-        else if (args[i] == u"--pages" && i + 1 < args.size())
-            pages = args[++i].toInt();
-        else if (args[i] == u"--repeat" && i + 1 < args.size())
-            repeat = args[++i].toInt();
-        else if (args[i] == u"--archive" && i + 1 < args.size())
-            path = args[++i];
-        else if (args[i] == u"--regenerate")
-            regenerate = true;
-    }
-    bench::prepareLargeArchive(path, registrations, regenerate);
+    const bench::Options options = bench::parseOptions(app.arguments(), 3, {{QStringLiteral("pages"), 1000}});
+    const int pages = options.counts.value(QStringLiteral("pages"));
+    const int repeat = options.repeat;
+    const QString path = options.archive;
+    bench::prepareLargeArchive(path, options.registrations, options.regenerate);
     store::Session::instance().addAlias(QStringLiteral("Bench"), QStringLiteral("sqlite:") + path);
 
     store::Table movimenti, reference;

@@ -5,6 +5,7 @@
 #include "store/Session.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFile>
 
 #include <sqlite3.h>
@@ -185,6 +186,29 @@ void prepareLargeArchive(const QString &path, int registrations, bool regenerate
                 size.detailRows, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     if (sf.open(QIODevice::WriteOnly))
         sf.write(QByteArray::number(registrations));
+}
+
+Options parseOptions(const QStringList &args, int repeat, const QHash<QString, int> &counts)
+{
+    Options o;
+    o.repeat = repeat;
+    o.counts = counts;
+    o.archive = QDir::temp().absoluteFilePath(QStringLiteral("moravista-bench.sqlite"));
+    for (int i = 1; i < args.size(); ++i) {
+        const QString &a = args.at(i);
+        const bool valued = i + 1 < args.size();
+        if (a == u"--registrations" && valued)
+            o.registrations = args.at(++i).toInt();
+        else if (a == u"--repeat" && valued)
+            o.repeat = args.at(++i).toInt();
+        else if (a == u"--archive" && valued)
+            o.archive = args.at(++i);
+        else if (a == u"--regenerate")
+            o.regenerate = true;
+        else if (a.startsWith(u"--") && o.counts.contains(a.mid(2)) && valued)
+            o.counts[a.mid(2)] = args.at(++i).toInt();
+    }
+    return o;
 }
 
 } // namespace bench

@@ -46,20 +46,15 @@ bool keyChangesText(const QKeyEvent *e)
 
 TDBEdit::TDBEdit(QWidget *parent)
     : QLineEdit(parent)
-    , m_link(new TFieldDataLink(this))
+    , TFieldControl(this)
 {
     connect(m_link, &TFieldDataLink::dataChange, this, &TDBEdit::showField);
     connect(m_link, &TFieldDataLink::editingChange, this, &TDBEdit::editingChange);
     connect(m_link, &TFieldDataLink::updateData, this, &TDBEdit::writeField);
     // Whatever changed the text (typing, the context menu): the row is being edited.
     connect(this, &QLineEdit::textEdited, this, [this] {
-        if (m_loading)
-            return;
-        if (!m_link->editing() && !m_link->edit()) {
-            showField();
-            return;
-        }
-        m_link->setModified();
+        if (!m_loading)
+            m_link->userChanged();
     });
     showField();
 }
@@ -183,7 +178,7 @@ void TDBEdit::paintRecord(QPainter &p)
 
 TDBText::TDBText(QWidget *parent)
     : QLabel(parent)
-    , m_link(new TFieldDataLink(this))
+    , TFieldControl(this)
 {
     setTextFormat(Qt::PlainText);
     connect(m_link, &TFieldDataLink::dataChange, this, &TDBText::showField);
@@ -261,7 +256,7 @@ void TDBText::paintRecord(QPainter &p)
 
 TDBDateEdit::TDBDateEdit(QWidget *parent)
     : TDateEdit(parent)
-    , m_link(new TFieldDataLink(this))
+    , TFieldControl(this)
 {
     connect(m_link, &TFieldDataLink::dataChange, this, &TDBDateEdit::showField);
     connect(m_link, &TFieldDataLink::editingChange, this,
@@ -282,13 +277,8 @@ void TDBDateEdit::showField()
 
 void TDBDateEdit::textChange()
 {
-    if (m_loading)
-        return;
-    if (!m_link->editing() && !m_link->edit()) {
-        showField();
-        return;
-    }
-    m_link->setModified();
+    if (!m_loading)
+        m_link->userChanged();
 }
 
 void TDBDateEdit::writeField()

@@ -10,11 +10,32 @@
 // and follows every move; the editable ones write their value into the field before the
 // row is posted or left.
 
+// What the data-aware controls share: the link to their field, and its properties.
+class TFieldControl {
+public:
+    store::DataSource *DataSource() const { return m_link->dataSource(); }
+    void setDataSource(store::DataSource *source) { m_link->setDataSource(source); }
+    QString DataField() const { return m_link->fieldName(); }
+    void setDataField(const QString &name) { m_link->setFieldName(name); }
+    // The control's own switch; the field or the dataset may make it read-only as well.
+    bool ReadOnly() const { return m_link->readOnly(); }
+    void setReadOnly(bool readOnly) { m_link->setReadOnly(readOnly); }
+
+    store::Field *Field() const { return m_link->field(); }
+    TFieldDataLink *dataLink() const { return m_link; }
+
+protected:
+    explicit TFieldControl(QObject *owner) : m_link(new TFieldDataLink(owner)) {}
+    ~TFieldControl() = default;
+
+    TFieldDataLink *m_link;
+};
+
 // A single-line edit bound to a field. It shows the field's display text (number
 // picture, short date) and, while it has the focus and may change the field, the plain
 // text to edit. Typing begins the edit of the row; Esc gives up what was typed; leaving
 // the field writes it. Read-only when the control, the field or the dataset is.
-class TDBEdit : public QLineEdit, public RecordPainter {
+class TDBEdit : public QLineEdit, public TFieldControl, public RecordPainter {
     Q_OBJECT
     Q_PROPERTY(store::DataSource *DataSource READ DataSource WRITE setDataSource)
     Q_PROPERTY(QString DataField READ DataField WRITE setDataField)
@@ -23,15 +44,7 @@ class TDBEdit : public QLineEdit, public RecordPainter {
 public:
     explicit TDBEdit(QWidget *parent = nullptr);
 
-    store::DataSource *DataSource() const { return m_link->dataSource(); }
-    void setDataSource(store::DataSource *source) { m_link->setDataSource(source); }
-    QString DataField() const { return m_link->fieldName(); }
-    void setDataField(const QString &name) { m_link->setFieldName(name); }
-    bool ReadOnly() const { return m_link->readOnly(); }
-    void setReadOnly(bool readOnly) { m_link->setReadOnly(readOnly); }
-
-    store::Field *Field() const { return m_link->field(); }
-    TFieldDataLink *dataLink() const { return m_link; }
+    using TFieldControl::setReadOnly;
 
     void paintRecord(QPainter &p) override;
 
@@ -62,14 +75,13 @@ private:
     void editingChange();
     void writeField();
 
-    TFieldDataLink *m_link;
     RecordFace m_face;
     bool m_loading = false;
 };
 
 // A static text bound to a field: the field's display text, empty for the zero date.
 // Plain text only: what the archive holds is never read as markup.
-class TDBText : public QLabel, public RecordPainter {
+class TDBText : public QLabel, public TFieldControl, public RecordPainter {
     Q_OBJECT
     Q_PROPERTY(store::DataSource *DataSource READ DataSource WRITE setDataSource)
     Q_PROPERTY(QString DataField READ DataField WRITE setDataField)
@@ -79,10 +91,6 @@ class TDBText : public QLabel, public RecordPainter {
 public:
     explicit TDBText(QWidget *parent = nullptr);
 
-    store::DataSource *DataSource() const { return m_link->dataSource(); }
-    void setDataSource(store::DataSource *source) { m_link->setDataSource(source); }
-    QString DataField() const { return m_link->fieldName(); }
-    void setDataField(const QString &name) { m_link->setFieldName(name); }
     // The width follows the text (the left edge stays).
     bool AutoSize() const { return m_autoSize; }
     void setAutoSize(bool on);
@@ -93,19 +101,17 @@ public:
     QColor FontColor() const { return palette().color(QPalette::WindowText); }
     void setFontColor(const QColor &c);
 
-    store::Field *Field() const { return m_link->field(); }
     void paintRecord(QPainter &p) override;
 
 private:
     void showField();
-    TFieldDataLink *m_link;
     bool m_autoSize = false;
 };
 
 // The date edit bound to a date field: the zero date and an empty field show the empty
 // mask; a typed or chosen date is written into the field when the row is posted or the
 // field is left (an empty mask empties the field).
-class TDBDateEdit : public TDateEdit, public RecordPainter {
+class TDBDateEdit : public TDateEdit, public TFieldControl, public RecordPainter {
     Q_OBJECT
     Q_PROPERTY(store::DataSource *DataSource READ DataSource WRITE setDataSource)
     Q_PROPERTY(QString DataField READ DataField WRITE setDataField)
@@ -114,15 +120,8 @@ class TDBDateEdit : public TDateEdit, public RecordPainter {
 public:
     explicit TDBDateEdit(QWidget *parent = nullptr);
 
-    store::DataSource *DataSource() const { return m_link->dataSource(); }
-    void setDataSource(store::DataSource *source) { m_link->setDataSource(source); }
-    QString DataField() const { return m_link->fieldName(); }
-    void setDataField(const QString &name) { m_link->setFieldName(name); }
-    bool ReadOnly() const { return m_link->readOnly(); }
-    void setReadOnly(bool readOnly) { m_link->setReadOnly(readOnly); }
+    using TFieldControl::setReadOnly;
 
-    store::Field *Field() const { return m_link->field(); }
-    TFieldDataLink *dataLink() const { return m_link; }
     void paintRecord(QPainter &p) override;
 
 protected:
@@ -134,7 +133,6 @@ private:
     void writeField();
     void textChange();
 
-    TFieldDataLink *m_link;
     RecordFace m_face;
     bool m_loading = false;
 };

@@ -180,10 +180,9 @@ int TDBGrid::defaultWidth(const TColumn &c, const Field *f) const
             return w;
     // As wide as the field's characters, and as its title.
     const QString caption = c.Title.Caption.isEmpty() ? (f ? f->displayLabel() : c.FieldName) : c.Title.Caption;
-    const QString key = QStringLiteral("%1|%2|%3|%4|%5")
-                            .arg(c.FieldName.toLower(), caption)
-                            .arg(displayChars(f))
-                            .arg(c.Font ? c.Font->key() : QString(), c.Title.Font ? c.Title.Font->key() : QString());
+    QString key = c.FieldName + u'|' + caption + u'|' + QString::number(displayChars(f));
+    if (c.Font || c.Title.Font)
+        key += u'|' + (c.Font ? c.Font->key() : QString()) + u'|' + (c.Title.Font ? c.Title.Font->key() : QString());
     if (const auto it = m_defaultWidths.constFind(key); it != m_defaultWidths.constEnd())
         return *it;
     int w = displayChars(f) * QFontMetrics(c.Font.value_or(font())).horizontalAdvance(u'0');
@@ -528,15 +527,10 @@ bool TDBGrid::event(QEvent *e)
 
 void TDBGrid::keyPressEvent(QKeyEvent *e)
 {
-    int key = e->key();
+    const int key = keyAfterHandler(OnKeyDown, this, e);
+    if (key == 0)
+        return;
     const Qt::KeyboardModifiers mods = e->modifiers();
-    if (OnKeyDown) {
-        OnKeyDown(this, key, mods);
-        if (key == 0) {
-            e->accept();
-            return;
-        }
-    }
     const bool ctrl = mods & Qt::ControlModifier;
     const bool rows = m_options & dgRowSelect;
     DataSet *ds = dataSet();
@@ -910,7 +904,16 @@ QStringList TDBGrid::lineTexts(int index, const QVector<ColumnLayout> &cols)
 
 QStringList TDBGrid::LineTexts(int line)
 {
-    return line < 0 ? QStringList() : lineTexts(m_link->top() + line, columnLayout());
+    if (line < 0)
+        return {};
+    // Only the fields matter here, not where the columns stand.
+    QVector<ColumnLayout> cols;
+    for (const TColumn &c : shownColumns()) {
+        ColumnLayout l;
+        l.field = columnField(c);
+        cols << l;
+    }
+    return lineTexts(m_link->top() + line, cols);
 }
 
 void TDBGrid::paintFixedCell(QPainter &p, const QRect &r, const QColor &fill)

@@ -74,8 +74,6 @@ public:
     Q_DECLARE_FLAGS(TDBGridOptions, TDBGridOption)
     Q_FLAG(TDBGridOptions)
 
-    // OnKeyDown: the key (Qt::Key) and modifiers; setting the key to 0 consumes it.
-    using KeyDownHandler = std::function<void(QObject *sender, int &key, Qt::KeyboardModifiers shift)>;
 
     explicit TDBGrid(QWidget *parent = nullptr);
     ~TDBGrid() override;

@@ -13,12 +13,12 @@ using store::DataSource;
 using store::Field;
 using store::FieldKind;
 
-TFieldDataLink::TFieldDataLink(QObject *parent)
+TDataLink::TDataLink(QObject *parent)
     : QObject(parent)
 {
 }
 
-void TFieldDataLink::setDataSource(DataSource *source)
+void TDataLink::setDataSource(DataSource *source)
 {
     if (source == m_source)
         return;
@@ -26,26 +26,42 @@ void TFieldDataLink::setDataSource(DataSource *source)
         disconnect(c);
     m_links.clear();
     m_source = source;
-    connectSource();
-    sourceData();
+    if (m_source) {
+        connectSource(m_source);
+        m_links << connect(m_source, &QObject::destroyed, this, [this] {
+            m_links.clear();
+            sourceChanged();
+        });
+    }
+    sourceChanged();
 }
 
-void TFieldDataLink::connectSource()
+DataSet *TDataLink::dataSet() const
 {
-    if (!m_source)
-        return;
-    m_links << connect(m_source, &DataSource::recordChanged, this, &TFieldDataLink::sourceData);
-    m_links << connect(m_source, &DataSource::dataSetChanged, this, &TFieldDataLink::sourceData);
-    m_links << connect(m_source, &DataSource::activeChanged, this, &TFieldDataLink::sourceData);
-    m_links << connect(m_source, &DataSource::stateChanged, this, &TFieldDataLink::editingChange);
-    m_links << connect(m_source, &DataSource::fieldChanged, this, &TFieldDataLink::sourceField);
-    m_links << connect(m_source, &DataSource::updateData, this, &TFieldDataLink::updateRecord);
-    m_links << connect(m_source, &QObject::destroyed, this, [this] {
-        m_links.clear();
-        m_modified = false;
-        Q_EMIT dataChange();
-        Q_EMIT editingChange();
-    });
+    return m_source && m_source->enabled() ? m_source->dataSet() : nullptr;
+}
+
+bool TDataLink::active() const
+{
+    const DataSet *ds = dataSet();
+    return ds && ds->active();
+}
+
+// --- TFieldDataLink ------------------------------------------------------------------------
+
+TFieldDataLink::TFieldDataLink(QObject *parent)
+    : TDataLink(parent)
+{
+}
+
+void TFieldDataLink::connectSource(DataSource *source)
+{
+    m_links << connect(source, &DataSource::recordChanged, this, &TFieldDataLink::sourceData);
+    m_links << connect(source, &DataSource::dataSetChanged, this, &TFieldDataLink::sourceData);
+    m_links << connect(source, &DataSource::activeChanged, this, &TFieldDataLink::sourceData);
+    m_links << connect(source, &DataSource::stateChanged, this, &TFieldDataLink::editingChange);
+    m_links << connect(source, &DataSource::fieldChanged, this, &TFieldDataLink::sourceField);
+    m_links << connect(source, &DataSource::updateData, this, &TFieldDataLink::updateRecord);
 }
 
 void TFieldDataLink::setFieldName(const QString &name)
@@ -62,17 +78,6 @@ void TFieldDataLink::setReadOnly(bool readOnly)
         return;
     m_readOnly = readOnly;
     Q_EMIT editingChange();
-}
-
-DataSet *TFieldDataLink::dataSet() const
-{
-    return m_source && m_source->enabled() ? m_source->dataSet() : nullptr;
-}
-
-bool TFieldDataLink::active() const
-{
-    const DataSet *ds = dataSet();
-    return ds && ds->active();
 }
 
 Field *TFieldDataLink::field() const
@@ -102,6 +107,15 @@ bool TFieldDataLink::edit()
     if (!editing())
         dataSet()->edit();
     return editing();
+}
+
+void TFieldDataLink::userChanged()
+{
+    if (!editing() && !edit()) {
+        reset();
+        return;
+    }
+    m_modified = true;
 }
 
 void TFieldDataLink::reset()
@@ -141,46 +155,26 @@ void TFieldDataLink::sourceField(Field *f)
 // --- TGridDataLink -------------------------------------------------------------------------
 
 TGridDataLink::TGridDataLink(QObject *parent)
-    : QObject(parent)
+    : TDataLink(parent)
 {
 }
 
-void TGridDataLink::setDataSource(DataSource *source)
+void TGridDataLink::connectSource(DataSource *source)
 {
-    if (source == m_source)
-        return;
-    for (const auto &c : m_links)
-        disconnect(c);
-    m_links.clear();
-    m_source = source;
+    m_links << connect(source, &DataSource::recordChanged, this, [this] { follow(false); });
+    m_links << connect(source, &DataSource::dataSetChanged, this, [this] { follow(true); });
+    m_links << connect(source, &DataSource::activeChanged, this, [this] { follow(true); });
+    m_links << connect(source, &DataSource::stateChanged, this, [this] {
+        follow(false);
+        Q_EMIT editingChange();
+    });
+    m_links << connect(source, &DataSource::updateData, this, &TGridDataLink::updateData);
+}
+
+void TGridDataLink::sourceChanged()
+{
     m_top = 0;
-    if (m_source) {
-        m_links << connect(m_source, &DataSource::recordChanged, this, [this] { follow(false); });
-        m_links << connect(m_source, &DataSource::dataSetChanged, this, [this] { follow(true); });
-        m_links << connect(m_source, &DataSource::activeChanged, this, [this] { follow(true); });
-        m_links << connect(m_source, &DataSource::stateChanged, this, [this] {
-            follow(false);
-            Q_EMIT editingChange();
-        });
-        m_links << connect(m_source, &DataSource::updateData, this, &TGridDataLink::updateData);
-        m_links << connect(m_source, &QObject::destroyed, this, [this] {
-            m_links.clear();
-            m_top = 0;
-            Q_EMIT changed(true);
-        });
-    }
     follow(true);
-}
-
-DataSet *TGridDataLink::dataSet() const
-{
-    return m_source && m_source->enabled() ? m_source->dataSet() : nullptr;
-}
-
-bool TGridDataLink::active() const
-{
-    const DataSet *ds = dataSet();
-    return ds && ds->active();
 }
 
 void TGridDataLink::setPlaces(int places, int lineSize)
@@ -371,6 +365,17 @@ void paintLineEditRecord(QLineEdit *edit, QPainter &p, const QString &text, cons
     p.setClipRect(face.clip, Qt::IntersectClip);
     p.drawText(QRect(x, line.y(), face.clip.right() - x + 1, line.height()), int(Qt::AlignLeft | Qt::AlignTop), text);
     p.restore();
+}
+
+int keyAfterHandler(const KeyDownHandler &handler, QObject *sender, QKeyEvent *e)
+{
+    int key = e->key();
+    if (handler) {
+        handler(sender, key, e->modifiers());
+        if (key == 0)
+            e->accept();
+    }
+    return key;
 }
 
 QChar typedChar(const QKeyEvent *e)

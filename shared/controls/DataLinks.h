@@ -16,25 +16,44 @@ class QKeyEvent;
 class QLineEdit;
 class QPainter;
 
+// What binds a control to a data source: the source, its dataset and whether it is open.
+// A link follows the signals of one source at a time; the source may go away first.
+class TDataLink : public QObject {
+    Q_OBJECT
+public:
+    explicit TDataLink(QObject *parent = nullptr);
+
+    store::DataSource *dataSource() const { return m_source; }
+    void setDataSource(store::DataSource *source);
+    store::DataSet *dataSet() const;
+    bool active() const;
+
+protected:
+    // Connects to the new source's signals (there is one).
+    virtual void connectSource(store::DataSource *source) = 0;
+    // The source is another one, or none (it went away).
+    virtual void sourceChanged() = 0;
+    QList<QMetaObject::Connection> m_links;
+
+private:
+    QPointer<store::DataSource> m_source;
+};
+
 // Binds a control to one field of a data source. It tells the control when to show the
 // field again (a move, new rows, open or close, the field changed by someone else), when
 // the editing state changed, and when to write what it holds into the field (before a
 // post or a move out of an edit); it begins the edit the control asks for.
-class TFieldDataLink : public QObject {
+class TFieldDataLink : public TDataLink {
     Q_OBJECT
 public:
     explicit TFieldDataLink(QObject *parent = nullptr);
 
-    store::DataSource *dataSource() const { return m_source; }
-    void setDataSource(store::DataSource *source);
     QString fieldName() const { return m_fieldName; }
     void setFieldName(const QString &name);
     // The control's own read-only switch.
     bool readOnly() const { return m_readOnly; }
     void setReadOnly(bool readOnly);
 
-    store::DataSet *dataSet() const;
-    bool active() const;
     // The bound field of the open dataset; null when closed or when it has no such field.
     store::Field *field() const;
     // The dataset is editing or inserting a row.
@@ -48,6 +67,9 @@ public:
     // The control holds a value that is not yet in the field.
     bool modified() const { return m_modified; }
     void setModified() { m_modified = true; }
+    // The user changed the control's value (by typing, the context menu, a calendar):
+    // the row is edited, or, when it cannot be, the control shows the field again.
+    void userChanged();
     // Drops what the control holds: it shows the field again.
     void reset();
     // Has the control write what it holds into the field now (when it holds anything).
@@ -60,13 +82,14 @@ Q_SIGNALS:
     // Write the value into field(); the field change this causes is not reported back.
     void updateData();
 
+protected:
+    void connectSource(store::DataSource *source) override;
+    void sourceChanged() override { sourceData(); }
+
 private:
-    void connectSource();
     void sourceData();
     void sourceField(store::Field *f);
 
-    QPointer<store::DataSource> m_source;
-    QList<QMetaObject::Connection> m_links;
     QString m_fieldName;
     bool m_readOnly = false;
     bool m_modified = false;
@@ -78,15 +101,10 @@ private:
 // own, where it was inserted or after the last row when it was appended. The window's
 // first place starts a line (lineSize places: a row of panels), so that records keep
 // their column while the window moves, and the window stays filled when it can be.
-class TGridDataLink : public QObject {
+class TGridDataLink : public TDataLink {
     Q_OBJECT
 public:
     explicit TGridDataLink(QObject *parent = nullptr);
-
-    store::DataSource *dataSource() const { return m_source; }
-    void setDataSource(store::DataSource *source);
-    store::DataSet *dataSet() const;
-    bool active() const;
 
     void setPlaces(int places, int lineSize);
     int places() const { return m_places; }
@@ -115,12 +133,14 @@ Q_SIGNALS:
     // Before a post or a move out of an edit: write what an editor holds.
     void updateData();
 
+protected:
+    void connectSource(store::DataSource *source) override;
+    void sourceChanged() override;
+
 private:
     void follow(bool rows);
     int insertIndex() const; // where the new row stands, -1 without one
 
-    QPointer<store::DataSource> m_source;
-    QList<QMetaObject::Connection> m_links;
     int m_places = 1;
     int m_lineSize = 1;
     int m_top = 0;
@@ -173,3 +193,9 @@ QChar typedChar(const QKeyEvent *e);
 // A control's OnKeyPress: it sees each typed character and may change it, or swallow it
 // by setting it to the null character.
 using KeyPressHandler = std::function<void(QObject *sender, QChar &key)>;
+// A control's OnKeyDown: the key (Qt::Key) and the modifiers; setting the key to 0
+// consumes it.
+using KeyDownHandler = std::function<void(QObject *sender, int &key, Qt::KeyboardModifiers shift)>;
+// The key a key press stands for after the control's OnKeyDown; 0 when the handler took
+// it (the event is then accepted).
+int keyAfterHandler(const KeyDownHandler &handler, QObject *sender, QKeyEvent *e);

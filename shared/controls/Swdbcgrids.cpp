@@ -469,13 +469,10 @@ bool TSWDBCtrlGrid::keyFromControl(QWidget *control, QKeyEvent *e)
 {
     if (!active())
         return false;
-    int key = e->key();
+    const int key = keyAfterHandler(OnKeyDown, control, e);
+    if (key == 0)
+        return true;
     const Qt::KeyboardModifiers mods = e->modifiers();
-    if (OnKeyDown) {
-        OnKeyDown(control, key, mods);
-        if (key == 0)
-            return true;
-    }
     TDBCtrlGridKey action = gkNull;
     switch (key) {
     case Qt::Key_Tab:
@@ -542,15 +539,10 @@ void TSWDBCtrlGrid::leaveGrid(bool forward)
 
 void TSWDBCtrlGrid::keyPressEvent(QKeyEvent *e)
 {
-    int key = e->key();
+    const int key = keyAfterHandler(OnKeyDown, this, e);
+    if (key == 0)
+        return;
     const Qt::KeyboardModifiers mods = e->modifiers();
-    if (OnKeyDown) {
-        OnKeyDown(this, key, mods);
-        if (key == 0) {
-            e->accept();
-            return;
-        }
-    }
     const bool ctrl = mods & Qt::ControlModifier;
     TDBCtrlGridKey action = gkNull;
     switch (key) {

@@ -65,9 +65,6 @@ public:
     };
     Q_ENUM(TDBCtrlGridKey)
 
-    // OnKeyDown: the key (Qt::Key) and the modifiers, with the grid or the control of the
-    // panel as sender; setting the key to 0 consumes it.
-    using KeyDownHandler = std::function<void(QObject *sender, int &key, Qt::KeyboardModifiers shift)>;
     // OnPaintPanel: called while each panel is painted, with the panel's index; Canvas()
     // paints on it, and the fields read that panel's record.
     using PaintPanelHandler = std::function<void(TSWDBCtrlGrid &grid, int index)>;
@@ -121,6 +118,8 @@ public:
     QRect PanelRect(int index) const;
     QScrollBar *scrollBar() const { return m_scrollBar; }
 
+    // Sees the grid's keys, and first of all those of the panel's controls (with the
+    // control as sender).
     KeyDownHandler OnKeyDown;
     PaintPanelHandler OnPaintPanel;
 

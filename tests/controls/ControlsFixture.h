@@ -7,6 +7,7 @@
 #include "common/TestSupport.h"
 
 #include "store/DataSource.h"
+#include "store/Query.h"
 #include "store/Table.h"
 
 #include <QApplication>
@@ -53,6 +54,20 @@ struct OpenTable {
         if (!index.isEmpty())
             table.setIndexFieldNames(index);
         table.open();
+    }
+};
+
+// A query on the column lines, ordered by Colonna: a dataset that cannot be changed.
+struct OpenQuery {
+    store::Query query;
+    store::DataSource source{&query};
+
+    explicit OpenQuery(const QString &sql = QStringLiteral("select * from Colonne order by Colonna"))
+    {
+        query.setObjectName(QStringLiteral("QColonne"));
+        query.setDatabaseName(L);
+        query.setSql(sql);
+        query.open();
     }
 };
 

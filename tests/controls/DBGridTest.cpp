@@ -313,13 +313,9 @@ TEST_F(RecordsGridTest, AClosedOrReadOnlySourceShowsWhatItCan)
     w.key(Qt::Key_Insert);
     EXPECT_EQ(w.formKeys, 2);
 
-    store::Query q;
-    q.setObjectName(QStringLiteral("Q"));
-    q.setDatabaseName(L);
-    q.setSql(QStringLiteral("select Colonna, DescrizioneOperazione, ColonnaEntrata from Colonne order by Colonna desc"));
-    q.open();
-    store::DataSource qs(&q);
-    w.grid->setDataSource(&qs);
+    OpenQuery oq(QStringLiteral("select Colonna, DescrizioneOperazione, ColonnaEntrata from Colonne order by Colonna desc"));
+    store::Query &q = oq.query;
+    w.grid->setDataSource(&oq.source);
     EXPECT_EQ(w.grid->LineTexts(0).at(0), QStringLiteral("C30"));
     w.key(Qt::Key_F2);
     QTest::keyClicks(w.grid, QStringLiteral("z"));

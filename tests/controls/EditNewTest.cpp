@@ -492,13 +492,8 @@ TEST_F(DBEditTest, ReadOnlyFieldsRefuseTypingButStillShowTheFocus)
     calc.colonne.table.open();
 
     EntryForm query;
-    store::Query q;
-    q.setObjectName(QStringLiteral("QColonne"));
-    q.setDatabaseName(L);
-    q.setSql(QStringLiteral("select * from Colonne order by Colonna"));
-    q.open();
-    store::DataSource qs(&q);
-    query.edit->setDataSource(&qs);
+    OpenQuery q;
+    query.edit->setDataSource(&q.source);
 
     for (EntryForm *w : {&own, &calc, &query}) {
         SCOPED_TRACE(w->edit->DataField().toStdString());

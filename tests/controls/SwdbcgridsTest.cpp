@@ -395,15 +395,11 @@ TEST_F(PanelGridTest, OnlyCtrlDelDeletesAndOnlyWhenAllowed)
 TEST_F(PanelGridTest, AReadOnlySourceRefusesEveryChange)
 {
     GridForm w;
-    store::Query q;
-    q.setObjectName(QStringLiteral("QColonne"));
-    q.setDatabaseName(L);
-    q.setSql(QStringLiteral("select * from Colonne order by Colonna"));
-    q.open();
-    store::DataSource qs(&q);
-    w.grid->setDataSource(&qs);
+    OpenQuery oq;
+    store::Query &q = oq.query;
+    w.grid->setDataSource(&oq.source);
     for (TDBEditN *e : {w.colonna, w.descrizione, w.entrata})
-        e->setDataSource(&qs);
+        e->setDataSource(&oq.source);
     w.focusGrid();
     w.key(Qt::Key_End);
     w.key(Qt::Key_Down);
