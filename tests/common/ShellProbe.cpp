@@ -1,5 +1,7 @@
 // A tiny program that tests start through the shell layer: it writes its working folder
-// and its arguments, one a line, to shellprobe.txt in MORAVISTA_HOME.
+// and its arguments, one a line, to shellprobe.txt in MORAVISTA_HOME. Started under
+// another name (a link named after a program of the suite), it writes
+// shellprobe-<name>.txt instead, so tests can tell the programs apart.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -11,8 +13,10 @@ int main(int argc, char **argv)
     const char *home = std::getenv("MORAVISTA_HOME");
     if (!home || !*home)
         return 2;
-    const std::filesystem::path out = std::filesystem::path(home) / "shellprobe.txt";
-    const std::filesystem::path tmp = std::filesystem::path(home) / "shellprobe.tmp";
+    const std::string name = std::filesystem::path(argv[0]).filename().string();
+    const std::string base = name == "shellprobe" ? name : "shellprobe-" + name;
+    const std::filesystem::path out = std::filesystem::path(home) / (base + ".txt");
+    const std::filesystem::path tmp = std::filesystem::path(home) / (base + ".tmp");
     {
         std::ofstream f(tmp);
         f << std::filesystem::current_path().string() << '\n';
