@@ -2,8 +2,7 @@
 #include "JpegPicture.h"
 #include "Pannello.h"
 #include "Stile.h"
-#include "UFrmSceltaMenu.h"
-#include "UFrmSupportoTecnico.h"
+#include "Azioni.h"
 #include "Utilita.h"
 
 #include "shared/AliasEd.h"
@@ -13,7 +12,6 @@
 #include "shared/controls/VelVersCpt.h"
 
 #include "platform/Application.h"
-#include "platform/Dialogs.h"
 
 #include "store/Table.h"
 
@@ -405,51 +403,11 @@ void TFrmMenuGenerale::BtUscitaClick()
 void TFrmMenuGenerale::eseguiVoce(const Voce &voce)
 {
     HideAllPanels();
-    protetto([&] {
-        switch (voce.azione) {
-        case Azione::AvviaProgramma:
-            moravista::AvviaVoce(voce);
-            break;
-        case Azione::UltimoAggiornamento:
-            moravista::ShowLastUpdate();
-            break;
-        case Azione::ModoMenu:
-            apriModoMenu();
-            break;
-        case Azione::Formattazione:
-            formatta();
-            break;
-        case Azione::SupportoTecnico:
-            apriSupporto();
-            break;
-        case Azione::Uscita:
-            close();
-            break;
-        }
-    });
-}
-
-void TFrmMenuGenerale::apriModoMenu()
-{
-    {
-        TFrmSceltaMenu dialogo(this);
-        platform::Dialogs::execModal(dialogo);
+    if (voce.azione == Azione::Uscita) {
+        close();
+        return;
     }
-    // Whatever closed the dialog: the setting may also have changed elsewhere.
-    ControllaTipoMenu(this);
-}
-
-void TFrmMenuGenerale::apriSupporto()
-{
-    TFrmSupportoTecnico supporto(this);
-    platform::Dialogs::execModal(supporto);
-}
-
-void TFrmMenuGenerale::formatta()
-{
-    // Repaint first: the format dialog keeps the window waiting.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    ff->RunFormatDialog();
+    protetto([&] { moravista::EseguiVoce(voce, this, *ff); });
 }
 
 void TFrmMenuGenerale::regolaAiuto(const QPoint &clientPos)

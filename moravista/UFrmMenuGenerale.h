@@ -82,9 +82,6 @@ private:
     bool controllaCoge();
     // Help picture: hidden once the pointer is left of it or above it.
     void regolaAiuto(const QPoint &clientPos);
-    void apriModoMenu();
-    void apriSupporto();
-    void formatta();
 
     moravista::JpegPicture *Sfondo;
     QLabel *Image2;
