@@ -8,6 +8,7 @@
 #include "platform/Registry.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 
 namespace moravista {
 
@@ -27,9 +28,10 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *e) override
     {
+        // Once the close has gone through (the form may refuse it).
         if (e->type() == QEvent::Close)
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [w = static_cast<QWidget *>(watched)] {
-                if (!w->isVisible())
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [w = QPointer<QWidget>(static_cast<QWidget *>(watched))] {
+                if (!w || !w->isVisible())
                     QCoreApplication::quit();
             }, Qt::QueuedConnection);
         return false;

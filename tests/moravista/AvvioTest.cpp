@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QThread>
+#include <QTimer>
 
 using namespace menutest;
 using platform::ScriptedResponder;
@@ -186,6 +187,25 @@ TEST_F(Avvio, AShortDropFileIsReportedOnceLeftForTheNextStartAndTheMenuOpens)
     EXPECT_EQ(r.last().icon, QMessageBox::Critical);
     EXPECT_TRUE(QFile::exists(moravista::FileAggiornamento()));
     EXPECT_TRUE(valoreAggiornamento("Versione").isEmpty());
+}
+
+TEST_F(Avvio, ClosingTheMainFormEndsTheProgramEvenWithTheHelpOpen)
+{
+    ScriptedResponder r;
+    form = moravista::AvviaMenu();
+    ASSERT_TRUE(form);
+    QWidget guida; // another window of the program, as the help window is
+    guida.show();
+    bool scaduto = false;
+    QTimer::singleShot(10000, qApp, [&] {
+        scaduto = true;
+        QCoreApplication::quit();
+    });
+    QTimer::singleShot(0, form.get(), [this] { form->close(); });
+    QCoreApplication::exec();
+    EXPECT_FALSE(scaduto);
+    // Ended by the main form: the other window alone would have kept the program going.
+    EXPECT_FALSE(form->isVisible());
 }
 
 // --- The program itself ---------------------------------------------------------------
