@@ -1,8 +1,11 @@
 // Painting the viewer's grids over a million registrations: the records grid of the
 // registrations and a panel grid of nine panels, both on Movimenti in IdxRilevo order.
-// Painting at the first, middle and last records shows whether anything grows with the
-// position; a page-down through a thousand pages, painting each page, is set against the
-// engine alone moving its cursor over the same rows and reading the same fields.
+// Painting and reading the rows shown at the first, middle and last records show whether
+// anything grows with the position (painting also follows the text drawn: registration
+// numbers have one digit at the start and six at the end). A page-down through a thousand
+// pages is set against the engine alone moving its cursor over the same rows and reading
+// the same fields: the page moves with the grid reading what it shows, and the same with
+// each page painted.
 #include "LargeArchive.h"
 #include "Timing.h"
 
@@ -56,6 +59,7 @@ void engineRead(store::Table &t, int recNo, int count)
 
 struct Figures {
     double atStart = 0, atMiddle = 0, atEnd = 0;
+    double readStart = 0, readMiddle = 0, readEnd = 0;
     double moves = 0, painted = 0, engine = 0;
 };
 
@@ -75,9 +79,10 @@ Figures measure(const GridDriver &g, store::Table &shown, store::Table &referenc
     const int count = shown.recordCount();
     Figures f;
     double *at[3] = {&f.atStart, &f.atMiddle, &f.atEnd};
+    double *readAt[3] = {&f.readStart, &f.readMiddle, &f.readEnd};
     const int where[3] = {1, count / 2, count - 1};
     // The three places take turns, so that a busy moment of the machine falls on all.
-    std::vector<double> runs[3];
+    std::vector<double> runs[3], reads[3];
     for (int r = 0; r < repeat * 3; ++r)
         for (int k = 0; k < 3; ++k) {
             shown.setRecNo(where[k]);
@@ -87,9 +92,16 @@ Figures measure(const GridDriver &g, store::Table &shown, store::Table &referenc
                                       g.paint();
                               })
                               / 10);
+            reads[k].push_back(seconds([&] {
+                                   for (int i = 0; i < 10; ++i)
+                                       g.read();
+                               })
+                               / 10);
         }
-    for (int k = 0; k < 3; ++k)
+    for (int k = 0; k < 3; ++k) {
         *at[k] = median(runs[k]);
+        *readAt[k] = median(reads[k]);
+    }
 
     std::vector<double> moveRuns, paintRuns, engineRuns;
     for (int r = 0; r < repeat; ++r) {
@@ -124,6 +136,9 @@ bool report(const char *what, const Figures &f, int pages)
 {
     std::printf("%s: painting at record 1 %.3f ms, at the middle %.3f ms, at the end %.3f ms; end/start ratio %.2f\n",
                 what, f.atStart * 1e3, f.atMiddle * 1e3, f.atEnd * 1e3, f.atEnd / f.atStart);
+    std::printf("%s: reading the rows shown at record 1 %.3f ms, at the middle %.3f ms, at the end %.3f ms; "
+                "end/start ratio %.2f\n",
+                what, f.readStart * 1e3, f.readMiddle * 1e3, f.readEnd * 1e3, f.readEnd / f.readStart);
     std::printf("%s: %d page moves, reading the rows shown, %.1f ms; the engine alone reading them %.1f ms; ratio %.2f\n",
                 what, pages, f.moves * 1e3, f.engine * 1e3, f.moves / f.engine);
     std::printf("%s: %d page moves, each painted, %.1f ms; ratio to the engine alone %.2f (the text drawn)\n", what,

@@ -56,7 +56,21 @@ TDBEdit::TDBEdit(QWidget *parent)
         if (!m_loading)
             m_link->userChanged();
     });
+    connect(this, &QLineEdit::textChanged, this, [this](const QString &t) {
+        const QString cased = withCharCase(t, m_charCase);
+        if (cased != t) {
+            const int at = cursorPosition();
+            setText(cased);
+            setCursorPosition(at);
+        }
+    });
     showField();
+}
+
+void TDBEdit::setCharCase(TEditCharCase charCase)
+{
+    m_charCase = charCase;
+    setText(withCharCase(text(), charCase));
 }
 
 void TDBEdit::showField()
@@ -129,6 +143,8 @@ void TDBEdit::keyPressEvent(QKeyEvent *e)
             e->accept();
             return;
         }
+        if (c.isPrint())
+            c = withCharCase(QString(c), m_charCase).at(0);
         if (c != typed) {
             QKeyEvent changed(e->type(), e->key(), e->modifiers(), QString(c), e->isAutoRepeat(), ushort(e->count()));
             QLineEdit::keyPressEvent(&changed);
@@ -170,7 +186,7 @@ void TDBEdit::doExit()
 void TDBEdit::paintRecord(QPainter &p)
 {
     const store::Field *f = Field();
-    paintLineEditRecord(this, p, f ? fieldDisplayText(*f) : QString(), recordBase(), recordInk(),
+    paintLineEditRecord(this, p, f ? withCharCase(fieldDisplayText(*f), m_charCase) : QString(), recordBase(), recordInk(),
                         f ? fieldAlignment(*f) : alignment(), m_face);
 }
 

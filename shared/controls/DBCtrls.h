@@ -40,11 +40,15 @@ class TDBEdit : public QLineEdit, public TFieldControl, public RecordPainter {
     Q_PROPERTY(store::DataSource *DataSource READ DataSource WRITE setDataSource)
     Q_PROPERTY(QString DataField READ DataField WRITE setDataField)
     Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE setReadOnly)
+    Q_PROPERTY(EditCase::TEditCharCase CharCase READ CharCase WRITE setCharCase)
 
 public:
     explicit TDBEdit(QWidget *parent = nullptr);
 
     using TFieldControl::setReadOnly;
+    // The case the field is shown and edited in.
+    TEditCharCase CharCase() const { return m_charCase; }
+    void setCharCase(TEditCharCase charCase);
 
     void paintRecord(QPainter &p) override;
 
@@ -77,6 +81,7 @@ private:
 
     RecordFace m_face;
     bool m_loading = false;
+    TEditCharCase m_charCase = EditCase::ecNormal;
 };
 
 // A static text bound to a field: the field's display text, empty for the zero date.

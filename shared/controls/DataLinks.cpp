@@ -367,6 +367,16 @@ void paintLineEditRecord(QLineEdit *edit, QPainter &p, const QString &text, cons
     p.restore();
 }
 
+QString withCharCase(const QString &text, TEditCharCase charCase)
+{
+    switch (charCase) {
+    case EditCase::ecUpperCase: return text.toUpper();
+    case EditCase::ecLowerCase: return text.toLower();
+    case EditCase::ecNormal: break;
+    }
+    return text;
+}
+
 int keyAfterHandler(const KeyDownHandler &handler, QObject *sender, QKeyEvent *e)
 {
     int key = e->key();

@@ -190,6 +190,15 @@ void paintLineEditRecord(QLineEdit *edit, QPainter &p, const QString &text, cons
 // for keys that type nothing (arrows, function keys, Delete) and for shortcuts.
 QChar typedChar(const QKeyEvent *e);
 
+// The case an edit keeps its text in (CharCase): typed, pasted or set, the text follows it.
+namespace EditCase {
+Q_NAMESPACE
+enum TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
+Q_ENUM_NS(TEditCharCase)
+} // namespace EditCase
+using EditCase::TEditCharCase;
+QString withCharCase(const QString &text, TEditCharCase charCase);
+
 // A control's OnKeyPress: it sees each typed character and may change it, or swallow it
 // by setting it to the null character.
 using KeyPressHandler = std::function<void(QObject *sender, QChar &key)>;

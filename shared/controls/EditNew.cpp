@@ -151,6 +151,12 @@ void TEditN::setEditAlign(TEditAlign align)
     applyEditAlign();
 }
 
+void TEditN::setCharCase(TEditCharCase charCase)
+{
+    m_charCase = charCase;
+    setText(withCharCase(text(), charCase));
+}
+
 void TEditN::setValueInteger(int value)
 {
     m_valueInteger = value;
@@ -256,6 +262,8 @@ void TEditN::keyPressEvent(QKeyEvent *e)
         e->accept();
         return;
     }
+    if (c.isPrint())
+        c = withCharCase(QString(c), m_charCase).at(0);
     if (c == typed) {
         QLineEdit::keyPressEvent(e);
         return;
@@ -290,6 +298,8 @@ void TEditN::textChange()
 {
     if (m_checking)
         return;
+    if (const QString cased = withCharCase(text(), m_charCase); cased != text())
+        setCheckedText(cased);
     if (m_editType == etInteger)
         checkInteger();
     else if (m_editType == etFloat)

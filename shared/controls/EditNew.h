@@ -96,6 +96,7 @@ class TEditN : public QLineEdit, public TEditFocusLook {
     Q_PROPERTY(QDate ValueDate READ ValueDate WRITE setValueDate)
     Q_PROPERTY(QTime ValueTime READ ValueTime WRITE setValueTime)
     Q_PROPERTY(bool TimeSeconds READ TimeSeconds WRITE setTimeSeconds)
+    Q_PROPERTY(EditCase::TEditCharCase CharCase READ CharCase WRITE setCharCase)
 
 public:
     enum TEditTypes { etString, etInteger, etFloat, etDate, etTime };
@@ -124,6 +125,9 @@ public:
     void setValueTime(const QTime &value);
     bool TimeSeconds() const { return m_timeSeconds; }
     void setTimeSeconds(bool on) { m_timeSeconds = on; }
+    // The case the text is kept in.
+    TEditCharCase CharCase() const { return m_charCase; }
+    void setCharCase(TEditCharCase charCase);
 
     // The text the field had when it took the focus (what Esc brings back).
     QString enterText() const { return m_enterText; }
@@ -168,6 +172,7 @@ private:
     QDate m_valueDate;
     QTime m_valueTime;
     bool m_timeSeconds = false;
+    TEditCharCase m_charCase = EditCase::ecNormal;
     QString m_enterText;
     bool m_checking = false;
     bool m_inside = false;

@@ -536,3 +536,35 @@ TEST_F(DBEditTest, AValueTheFieldCannotTakeKeepsTheFocusAndIsReported)
     EXPECT_TRUE(w.after->hasFocus());
     EXPECT_EQ(mov.table.fieldByName("DataRegistrazione").asDate(), QDate(2026, 2, 28));
 }
+
+TEST(EditN, CharCaseKeepsTheTextInItsCase)
+{
+    Between<TEditN> w;
+    w.edit->setCharCase(EditCase::ecUpperCase);
+    QString seen;
+    w.edit->OnKeyPress = [&](QObject *, QChar &c) { seen += c; };
+    w.enter();
+    w.type(QStringLiteral("mo34"));
+    EXPECT_EQ(w.edit->text(), QStringLiteral("MO34"));
+    EXPECT_EQ(seen, QStringLiteral("mo34")); // the form sees what was typed
+    w.edit->setText(QStringLiteral("Zona"));
+    EXPECT_EQ(w.edit->text(), QStringLiteral("ZONA"));
+    w.edit->setCharCase(EditCase::ecLowerCase);
+    EXPECT_EQ(w.edit->text(), QStringLiteral("zona"));
+    EXPECT_EQ(w.edit->property("CharCase").toInt(), int(EditCase::ecLowerCase));
+}
+
+TEST_F(DBEditTest, CharCaseShowsAndWritesTheFieldInItsCase)
+{
+    EntryForm w(QStringLiteral("DescrizioneOperazione"));
+    w.edit->setCharCase(EditCase::ecUpperCase);
+    EXPECT_EQ(w.edit->text(), QStringLiteral("RIGA 1"));
+    w.ds().next();
+    EXPECT_EQ(w.edit->text(), QStringLiteral("RIGA 2"));
+    w.enter();
+    w.edit->end(false);
+    w.type(QStringLiteral(" bis"));
+    EXPECT_EQ(w.edit->text(), QStringLiteral("RIGA 2 BIS"));
+    w.leave();
+    EXPECT_EQ(w.ds().fieldByName("DescrizioneOperazione").asString(), QStringLiteral("RIGA 2 BIS"));
+}
