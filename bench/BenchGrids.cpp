@@ -93,10 +93,10 @@ Figures measure(const GridDriver &g, store::Table &shown, store::Table &referenc
                               })
                               / 10);
             reads[k].push_back(seconds([&] {
-                                   for (int i = 0; i < 10; ++i)
+                                   for (int i = 0; i < 50; ++i)
                                        g.read();
                                })
-                               / 10);
+                               / 50);
         }
     for (int k = 0; k < 3; ++k) {
         *at[k] = median(runs[k]);

@@ -661,8 +661,8 @@ void TDBGrid::showEditor(const QString &text, bool selectAll)
     m_editorModified = !f || text != fieldEditText(*f);
     m_editorRow = m_link->current();
     m_editorCol = m_col;
-    placeEditor();
     m_editor->show();
+    placeEditor();
     m_editor->setFocus(Qt::OtherFocusReason);
     if (selectAll)
         m_editor->selectAll();

@@ -209,6 +209,7 @@ TEST_F(RecordsGridTest, EditingACellPostingAndCancelling)
     ASSERT_TRUE(w.grid->EditorMode());
     QLineEdit *editor = w.grid->InplaceEditor();
     EXPECT_EQ(editor->text(), QStringLiteral("riga 1"));
+    EXPECT_TRUE(w.grid->cellRect(0, 1).contains(editor->geometry().center()));
     EXPECT_TRUE(editor->hasFocus());
     editor->selectAll();
     QTest::keyClicks(editor, QStringLiteral("prima"));
@@ -224,6 +225,7 @@ TEST_F(RecordsGridTest, EditingACellPostingAndCancelling)
     QTest::keyClicks(w.grid, QStringLiteral("x"));
     ASSERT_TRUE(w.grid->EditorMode());
     EXPECT_EQ(w.grid->InplaceEditor()->text(), QStringLiteral("x"));
+    EXPECT_TRUE(w.grid->cellRect(1, 1).contains(w.grid->InplaceEditor()->geometry().center()));
     w.key(Qt::Key_Escape);
     EXPECT_FALSE(w.grid->EditorMode());
     EXPECT_TRUE(w.grid->hasFocus());
