@@ -7,7 +7,9 @@
 #include "store/Session.h"
 
 #include <QDir>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QUuid>
 
 namespace testsupport {
@@ -89,6 +91,32 @@ int deskCounter(const QString &alias, int desk)
     t.setTableName(QStringLiteral("IntestazioneAgenzia.DB"));
     t.open();
     return t.fieldByName(QStringLiteral("NumRegCassa%1").arg(desk)).asInteger();
+}
+
+QString archiveText(store::Connection &c)
+{
+    QString out;
+    for (const store::TableSchema &t : store::agencySchema()) {
+        const auto name = c.findTable(t.name);
+        if (!name)
+            continue;
+        QSqlQuery q(c.db());
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(*name, c.tableInfo(*name).identity)))
+            ADD_FAILURE() << "dump of " << name->toStdString() << ": " << q.lastError().text().toStdString();
+        while (q.next()) {
+            out += *name + u':';
+            for (int i = 0; i < q.record().count(); ++i)
+                out += q.value(i).toString() + u'|';
+            out += u'\n';
+        }
+    }
+    return out;
+}
+
+QString archiveText(const QString &alias)
+{
+    return archiveText(store::Session::instance().connectionFor(alias));
 }
 
 int countRows(const QString &alias, const QString &table, const QString &where, const QVariantList &binds)

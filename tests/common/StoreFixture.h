@@ -42,6 +42,11 @@ void addRow(const QString &alias, const QString &table, const QVariantMap &value
 // The registration counter NumRegCassa<desk> of the agency header of an alias.
 int deskCounter(const QString &alias, int desk);
 
+// Every row of every table of the agency in an archive, as text, in the order of the rows'
+// identities: two archives with the same text hold the same data.
+QString archiveText(store::Connection &c);
+QString archiveText(const QString &alias);
+
 // Counts the rows of a table of an alias matching an SQL condition (for checks).
 int countRows(const QString &alias, const QString &table, const QString &where = QString(),
               const QVariantList &binds = {});

@@ -12,6 +12,7 @@
 
 #include "platform/Regional.h"
 
+#include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlQuery>
@@ -77,27 +78,6 @@ QString where(const QVariantMap &reg)
         .arg(i(reg, "Cassa"))
         .arg(i(reg, "NumeroRegistrazione"))
         .arg(date(reg, "DataRegistrazione").toString(Qt::ISODate));
-}
-
-// Every table of an archive as text, row by row in storage order: two archives with the
-// same text hold the same data.
-QString dump(store::Connection &c)
-{
-    QString out;
-    for (const store::TableSchema &t : store::agencySchema()) {
-        const auto stored = c.findTable(t.name);
-        if (!stored)
-            continue;
-        QSqlQuery q(c.db());
-        q.exec(QStringLiteral("SELECT * FROM %1 ORDER BY 1").arg(*stored));
-        while (q.next()) {
-            QStringList values;
-            for (int k = 0; k < q.record().count(); ++k)
-                values << q.value(k).toString();
-            out += t.name + u':' + values.join(u'|') + u'\n';
-        }
-    }
-    return out;
 }
 
 struct Pair {
@@ -499,9 +479,9 @@ TEST_F(Demo, IsTheSameInEveryFreshArchiveAndNumberedAlikeEveryYear)
     store::fillDemo(a, false, 2026);
     store::fillDemo(b, false, 2026);
     store::fillDemo(c, false, 2027);
-    const QString first = dump(a);
+    const QString first = archiveText(a);
     EXPECT_GT(first.size(), 100000);
-    EXPECT_EQ(first, dump(b));
+    EXPECT_EQ(first, archiveText(b));
 
     // Another year moves the dates, not the registrations.
     const auto layout = [](const QString &alias) {
@@ -512,7 +492,7 @@ TEST_F(Demo, IsTheSameInEveryFreshArchiveAndNumberedAlikeEveryYear)
         return out;
     };
     EXPECT_EQ(layout(QStringLiteral("A")), layout(QStringLiteral("C")));
-    EXPECT_NE(first, dump(c));
+    EXPECT_NE(first, archiveText(c));
 }
 
 class HistoricalDemo : public Demo, public ::testing::WithParamInterface<int> {};
@@ -556,6 +536,22 @@ TEST_P(HistoricalDemo, HoldsThePreviousTwoYearsInTheRegistrationTables)
 }
 
 INSTANTIATE_TEST_SUITE_P(Years, HistoricalDemo, ::testing::Values(2003, 2026));
+
+// The demo is what screenshots and other tests are made from: a change of any byte of it
+// must be a decision, not a side effect of work on the generator.
+TEST_F(Demo, ContentIsPinned)
+{
+    store::Connection &live = archive(L, false);
+    store::Connection &historical = archive(S, true);
+    store::fillDemo(live, false, 2026);
+    store::fillDemo(historical, true, 2026);
+    const auto digest = [](store::Connection &c) {
+        return QString::fromLatin1(
+            QCryptographicHash::hash(archiveText(c).toUtf8(), QCryptographicHash::Sha256).toHex());
+    };
+    EXPECT_EQ(digest(live), QStringLiteral("552e2ea2f864403f24a8c4ed68d590fe34b4b064c616e251f88c05c8f07264f4"));
+    EXPECT_EQ(digest(historical), QStringLiteral("75e1f80770d616320e07730329ad3c3869e42f69ad9a0d54d5dd803281ddb468"));
+}
 
 TEST_F(Demo, RefusesAnArchiveThatHoldsRegistrations)
 {

@@ -6,8 +6,6 @@
 #include "store/Schema.h"
 #include "store/Table.h"
 
-#include <QSqlQuery>
-#include <QSqlRecord>
 
 using namespace rilevotest;
 using rilevo::ReversalOutcome;
@@ -16,27 +14,6 @@ namespace {
 
 const QDate d01(2001, 3, 15);
 const QDate today(2026, 12, 14);
-
-// Every row of every table of an archive, as text: "unchanged" means this is equal.
-QString dump(const QString &alias)
-{
-    store::Connection &c = store::Session::instance().connectionFor(alias);
-    QString out;
-    for (const store::TableSchema &t : store::agencySchema()) {
-        const auto name = c.findTable(t.name);
-        if (!name)
-            continue;
-        QSqlQuery q(c.db());
-        q.exec(QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(*name, c.tableInfo(*name).identity));
-        while (q.next()) {
-            out += *name + u':';
-            for (int i = 0; i < q.record().count(); ++i)
-                out += q.value(i).toString() + u'|';
-            out += u'\n';
-        }
-    }
-    return out;
-}
 
 // One row of a table matching an SQL condition, field by field.
 QVariantMap rowOf(const QString &table, const QString &where, const QString &alias = L)
@@ -240,7 +217,7 @@ TEST_P(Reversal, RefusalsNameTheLinkedNumberAndChangeNothing)
         {3, 0, ReversalOutcome::CarryForward, "Non è possibile stornare la registrazione di Riporto Saldi!"},
     };
     auto dm = module();
-    const QString before = dump(L);
+    const QString before = archiveText(L);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
         boxes.clear();
@@ -251,7 +228,7 @@ TEST_P(Reversal, RefusalsNameTheLinkedNumberAndChangeNothing)
         EXPECT_EQ(boxes.last().icon, QMessageBox::Warning);
         EXPECT_EQ(boxes.last().text, QString::fromUtf8(c.text));
     }
-    EXPECT_EQ(dump(L), before);
+    EXPECT_EQ(archiveText(L), before);
 }
 
 TEST_P(Reversal, NoAndAnEmptyBrowserChangeNothing)
@@ -259,10 +236,10 @@ TEST_P(Reversal, NoAndAnEmptyBrowserChangeNothing)
     registration();
     auto dm = module();
     ASSERT_TRUE(locate(*dm, 2, 12));
-    const QString before = dump(L);
+    const QString before = archiveText(L);
     EXPECT_EQ(reverse(*dm, QMessageBox::No), ReversalOutcome::Declined);
     EXPECT_EQ(boxes.requests().size(), 1u);
-    EXPECT_EQ(dump(L), before);
+    EXPECT_EQ(archiveText(L), before);
 
     boxes.clear();
     dm->TbMovimenti.setFiltered(true);
@@ -270,7 +247,7 @@ TEST_P(Reversal, NoAndAnEmptyBrowserChangeNothing)
     EXPECT_EQ(rilevo::requestReversal(*dm), ReversalOutcome::NothingShown);
     ASSERT_EQ(boxes.requests().size(), 1u); // the warning, no question
     EXPECT_EQ(boxes.last().title, QStringLiteral("Attenzione"));
-    EXPECT_EQ(dump(L), before);
+    EXPECT_EQ(archiveText(L), before);
 }
 
 TEST_P(Reversal, AdvanceSettlementsOnlyOnTheAgencyColumn)
@@ -361,8 +338,8 @@ TEST_P(Reversal, AFailureInTheMiddleLeavesTheArchiveAsItWas)
     ledger(12, 1, 1);
     auto dm = module();
     ASSERT_TRUE(locate(*dm, 2, 12));
-    const QString before = dump(L);
-    const QString beforeStorico = dump(S);
+    const QString before = archiveText(L);
+    const QString beforeStorico = archiveText(S);
     // The ledger table goes away under the program: the ledger step fails after the
     // registration, its lines, the mark, the cheques and the titles were written.
     store::Session::instance().connectionFor(L).execute(QStringLiteral("ALTER TABLE Coge RENAME TO CogeAltrove"));
@@ -374,8 +351,8 @@ TEST_P(Reversal, AFailureInTheMiddleLeavesTheArchiveAsItWas)
         EXPECT_TRUE(e.message().contains(QStringLiteral("coge"), Qt::CaseInsensitive)) << e.message().toStdString();
     }
     store::Session::instance().connectionFor(L).execute(QStringLiteral("ALTER TABLE CogeAltrove RENAME TO Coge"));
-    EXPECT_EQ(dump(L), before);
-    EXPECT_EQ(dump(S), beforeStorico);
+    EXPECT_EQ(archiveText(L), before);
+    EXPECT_EQ(archiveText(S), beforeStorico);
     EXPECT_EQ(counter(1), 40);
     EXPECT_EQ(boxes.requests().size(), 1u); // the question only, no success message
     // The browser shows the archive as it is.
@@ -395,7 +372,7 @@ TEST_P(Reversal, ADeskWithoutACounterFailsBeforeWritingAnything)
     view.desk = 5;
     auto dm = module();
     ASSERT_TRUE(locate(*dm, 2, 12));
-    const QString before = dump(L);
+    const QString before = archiveText(L);
     boxes.answer(QMessageBox::Yes);
     try {
         rilevo::requestReversal(*dm);
@@ -403,7 +380,7 @@ TEST_P(Reversal, ADeskWithoutACounterFailsBeforeWritingAnything)
     } catch (const store::DatabaseError &e) {
         EXPECT_EQ(e.message(), QStringLiteral("TbAgenzia: Field 'NumRegCassa5' not found"));
     }
-    EXPECT_EQ(dump(L), before);
+    EXPECT_EQ(archiveText(L), before);
 }
 
 TEST_P(Reversal, NotOnTheHistoricalArchive)
