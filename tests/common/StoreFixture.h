@@ -30,6 +30,14 @@ void PrintTo(const Backend &b, std::ostream *os);
 // Registers the engine's session reset between tests (idempotent).
 void useFreshEngineSession();
 
+// Tests that work on archives: each starts from the process state a program starts with
+// (store::setUpProcess: regional formats, a fresh engine session, the agency's display
+// formats), in the test's own MORAVISTA_HOME.
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+};
+
 // Creates the live archive (alias Lombrivo) and, when asked, the historical one
 // (LombrivoStorico) on the backend; returns the live connection.
 store::Connection &createLiveArchive(const Backend &b);
@@ -47,12 +55,17 @@ int deskCounter(const QString &alias, int desk);
 QString archiveText(store::Connection &c);
 QString archiveText(const QString &alias);
 
+// The rows an SQL statement of a test selects on the archive of an alias, the values
+// bound in order ('?'), as stored (column name -> value). A statement that fails fails
+// the test with the engine's message and the statement, and gives no row.
+QList<QVariantMap> selectRows(const QString &alias, const QString &sql, const QVariantList &binds = {});
+
 // Counts the rows of a table of an alias matching an SQL condition (for checks).
 int countRows(const QString &alias, const QString &table, const QString &where = QString(),
               const QVariantList &binds = {});
 
 // Engine tests: parameterised on the backend, skipped when it is not available.
-class BackendTest : public ::testing::TestWithParam<Backend> {
+class BackendTest : public EngineTest, public ::testing::WithParamInterface<Backend> {
 protected:
     void SetUp() override;
 };

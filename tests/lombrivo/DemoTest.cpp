@@ -3,10 +3,10 @@
 #include "common/StoreFixture.h"
 
 #include "store/Connection.h"
-#include "store/Demo.h"
+#include "store/agency/Demo.h"
 #include "store/Error.h"
 #include "store/Query.h"
-#include "store/Schema.h"
+#include "store/agency/Schema.h"
 #include "store/Session.h"
 #include "store/Table.h"
 

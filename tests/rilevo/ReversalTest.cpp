@@ -3,7 +3,7 @@
 #include "RilevoFixture.h"
 
 #include "rilevo/Storno.h"
-#include "store/Schema.h"
+#include "store/agency/Schema.h"
 #include "store/Table.h"
 
 

@@ -55,7 +55,7 @@
 //   Y-1: desk 1 0-92, desk 2 0-43, desk 3 0-36, desk 4 0-25, desk 9 0-22; pairs
 //        1/18 -> 1/20 (MO01), 2/25 -> 2/27 (MO12); mismatch 1/78; lire 1/1, 1/11.
 
-#include "store/Demo.h"
+#include "store/agency/Demo.h"
 #include "store/Connection.h"
 #include "store/Database.h"
 #include "store/Error.h"
