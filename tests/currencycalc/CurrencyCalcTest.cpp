@@ -56,10 +56,10 @@ TEST_P(ConverterRate, LegalRateWhenTheHeaderGivesNone)
 INSTANTIATE_TEST_SUITE_P(Backends, ConverterRate, ::testing::ValuesIn(allBackends()),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST(ConverterRateNoArchive, LegalRateWithoutAnArchive)
+class ConverterRateNoArchive : public EngineTest {};
+
+TEST_F(ConverterRateNoArchive, LegalRateWithoutAnArchive)
 {
-    useFreshEngineSession();
-    store::Session::instance().reset();
     const Rate r = currencycalc::readRate();
     EXPECT_FALSE(r.fromArchive);
     EXPECT_DOUBLE_EQ(r.value, 1936.27);

@@ -161,14 +161,7 @@ INSTANTIATE_TEST_SUITE_P(Backends, DeskHeader, ::testing::ValuesIn(allBackends()
 
 // --- Alias check ------------------------------------------------------------------------
 
-class AliasCheck : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        useFreshEngineSession();
-        store::Session::instance().reset();
-    }
-};
+class AliasCheck : public EngineTest {};
 
 TEST_F(AliasCheck, OnlyStoredAliasesCountByDefault)
 {
