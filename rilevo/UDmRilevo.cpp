@@ -5,7 +5,6 @@
 #include "platform/Regional.h"
 #include "store/Connection.h"
 #include "store/Error.h"
-#include "store/Session.h"
 
 #include <QPair>
 
@@ -181,15 +180,36 @@ void TDmRilevo::setText(RilevoView::Text which, const QString &text)
 
 void TDmRilevo::TbMovimentiAfterScroll()
 {
+    azzeraTotali();
+    mostraCassettoEPagine();
+    SaldoColonne = calcolaSaldoColonne();
+    TotaleGCF = calcolaTotaleFinanziario();
+    Squadratura = SaldoColonne - TotaleGCF;
+    setText(RilevoView::Text::edSQColonne, euro(Squadratura));
+    setText(RilevoView::Text::stTotale, euro(TotaleGCF));
+
+    // Titles
+    if (m_view) {
+        m_view->setPageVisible(RilevoView::Page::Titoli, TbTitoli.recordCount() > 0);
+        m_view->PaginaChange();
+    }
+}
+
+void TDmRilevo::azzeraTotali()
+{
     using T = RilevoView::Text;
-    using P = RilevoView::Page;
     const QString zero = QStringLiteral("0,00");
     for (T t : {T::edEntrate, T::edUscite, T::edTotale, T::TotColonne, T::edSQColonne})
         setText(t, zero);
     SaldoColonne = 0.0;
     Squadratura = 0.0;
     TotaleGCF = 0.0;
+}
 
+void TDmRilevo::mostraCassettoEPagine()
+{
+    using T = RilevoView::Text;
+    using P = RilevoView::Page;
     // Drawer
     if (TbCassetto.recordCount() > 0) {
         setText(T::edCassa, TbCassetto.fieldByName(QStringLiteral("Cassa")).asString());
@@ -206,29 +226,37 @@ void TDmRilevo::TbMovimentiAfterScroll()
         m_view->setPageVisible(P::Assegni, assegni);
         m_view->setPageVisible(P::Colonne, TbColonne.recordCount() > 0);
     }
+}
 
-    auto chiave = [this](store::Query &q) {
-        q.paramByName(QStringLiteral("Cassa")).setAsInteger(TbMovimenti.fieldByName(QStringLiteral("Cassa")).asInteger());
-        q.paramByName(QStringLiteral("Numero"))
-            .setAsInteger(TbMovimenti.fieldByName(QStringLiteral("NumeroRegistrazione")).asInteger());
-        q.paramByName(QStringLiteral("Data"))
-            .setAsDateTime(TbMovimenti.fieldByName(QStringLiteral("DataRegistrazione")).asDateTime());
-    };
+void TDmRilevo::chiaveRegistrazione(store::Query &q)
+{
+    q.paramByName(QStringLiteral("Cassa")).setAsInteger(TbMovimenti.fieldByName(QStringLiteral("Cassa")).asInteger());
+    q.paramByName(QStringLiteral("Numero"))
+        .setAsInteger(TbMovimenti.fieldByName(QStringLiteral("NumeroRegistrazione")).asInteger());
+    q.paramByName(QStringLiteral("Data"))
+        .setAsDateTime(TbMovimenti.fieldByName(QStringLiteral("DataRegistrazione")).asDateTime());
+}
 
-    // Column totals
-    chiave(QSaldo);
+double TDmRilevo::calcolaSaldoColonne()
+{
+    using T = RilevoView::Text;
+    chiaveRegistrazione(QSaldo);
     QSaldo.open();
     const double entrate = QSaldo.fieldByName(QStringLiteral("TotEntrate")).asFloat();
     const double uscite = QSaldo.fieldByName(QStringLiteral("TotUscite")).asFloat();
     QSaldo.close();
-    SaldoColonne = entrate - uscite;
+    const double saldo = entrate - uscite;
     setText(T::edEntrate, euro(entrate));
     setText(T::edUscite, euro(uscite));
-    setText(T::edTotale, euro(SaldoColonne));
-    setText(T::TotColonne, m_view ? m_view->text(T::edTotale) : euro(SaldoColonne));
+    setText(T::edTotale, euro(saldo));
+    setText(T::TotColonne, m_view ? m_view->text(T::edTotale) : euro(saldo));
+    return saldo;
+}
 
-    // Financial totals: lire converted at the agency's rate and rounded to cents.
-    chiave(QSquadratura);
+double TDmRilevo::calcolaTotaleFinanziario()
+{
+    // Lire are converted at the agency's rate and rounded to cents.
+    chiaveRegistrazione(QSquadratura);
     QSquadratura.open();
     const double cl = QSquadratura.fieldByName(QStringLiteral("CL")).asFloat();
     const double ce = QSquadratura.fieldByName(QStringLiteral("CE")).asFloat();
@@ -245,16 +273,7 @@ void TDmRilevo::TbMovimentiAfterScroll()
         Avviso(QStringLiteral("Manca il valore di cambio dell'euro (ValoreEuro) nell'intestazione dell'agenzia: "
                               "gli importi in lire non vengono convertiti e non entrano nei totali."));
     }
-    TotaleGCF = ae + ce + lire;
-    Squadratura = SaldoColonne - TotaleGCF;
-    setText(T::edSQColonne, euro(Squadratura));
-    setText(T::stTotale, euro(TotaleGCF));
-
-    // Titles
-    if (m_view) {
-        m_view->setPageVisible(P::Titoli, TbTitoli.recordCount() > 0);
-        m_view->PaginaChange();
-    }
+    return ae + ce + lire;
 }
 
 void TDmRilevo::TbMovimentiCalcFields()
@@ -319,13 +338,12 @@ void TDmRilevo::StornaRegistrazione()
     const QDate dataStornata = campo("DataRegistrazione").asDate();
     QList<QPair<QString, QString>> anticipi;
 
-    store::Connection &archivio = store::Session::instance().connectionFor(kLombrivo);
     try {
         // One transaction for every write: the counter is read under the archive's
         // write lock, so two desks never take the same number, and a failure at any step
         // leaves the archive as it was.
-        store::Transaction transazione(archivio);
-        archivio.lockTable(QStringLiteral("IntestazioneAgenzia.DB"));
+        store::Transaction transazione(kLombrivo);
+        transazione.connection().lockTable(QStringLiteral("IntestazioneAgenzia.DB"));
         ChiudiTutte chiudi{{&TbM2, &TbCol2, &TbF2, &TbCoge, &QCoge, &Anticipi}};
 
         // 1. New key
