@@ -36,6 +36,14 @@ void tabella(store::Table &t, const char *name, const QString &database, const c
     t.setTableName(QString::fromLatin1(file));
 }
 
+// The key of the new registration, on a row being appended to one of its tables.
+void nuovaChiave(store::Table &t, int cassa, int numero, const QDate &data)
+{
+    t.fieldByName(QStringLiteral("Cassa")).setAsInteger(cassa);
+    t.fieldByName(QStringLiteral("NumeroRegistrazione")).setAsInteger(numero);
+    t.fieldByName(QStringLiteral("DataRegistrazione")).setAsDate(data);
+}
+
 // Closes the reversal's own tables on every way out, so that a failure leaves none open.
 struct ChiudiTutte {
     std::initializer_list<store::DataSet *> datasets;
@@ -354,9 +362,7 @@ void TDmRilevo::StornaRegistrazione()
         TbM2.open();
         TbM2.append();
         auto m2 = [this](const char *name) -> store::Field & { return TbM2.fieldByName(QString::fromLatin1(name)); };
-        m2("Cassa").setAsInteger(numeroCassa);
-        m2("NumeroRegistrazione").setAsInteger(numero);
-        m2("DataRegistrazione").setAsDate(data);
+        nuovaChiave(TbM2, numeroCassa, numero, data);
         for (const char *f : {"Agente", "Zona", "CausaleMastrino", "CausaleC", "ImpR", "AliR"})
             m2(f).setValue(campo(f).value());
         m2("TotaleOperazione").setAsFloat(campo("TotaleOperazione").asFloat() * -1.0);
@@ -384,9 +390,7 @@ void TDmRilevo::StornaRegistrazione()
             auto c = [this](const char *name) -> store::Field & { return TbColonne.fieldByName(QString::fromLatin1(name)); };
             auto c2 = [this](const char *name) -> store::Field & { return TbCol2.fieldByName(QString::fromLatin1(name)); };
             TbCol2.append();
-            c2("Cassa").setAsInteger(numeroCassa);
-            c2("NumeroRegistrazione").setAsInteger(numero);
-            c2("DataRegistrazione").setAsDate(data);
+            nuovaChiave(TbCol2, numeroCassa, numero, data);
             for (const char *f : {"Colonna", "Polizza", "Quietanza", "Spef", "CausaleMastrino"})
                 c2(f).setValue(c(f).value());
             c2("DescrizioneOperazione").setAsString(descrizione);
@@ -407,9 +411,7 @@ void TDmRilevo::StornaRegistrazione()
             for (da.first(); !da.eof(); da.next()) {
                 TbF2.append();
                 auto f2 = [this](const char *name) -> store::Field & { return TbF2.fieldByName(QString::fromLatin1(name)); };
-                f2("Cassa").setAsInteger(numeroCassa);
-                f2("NumeroRegistrazione").setAsInteger(numero);
-                f2("DataRegistrazione").setAsDate(data);
+                nuovaChiave(TbF2, numeroCassa, numero, data);
                 for (const char *f : {"ABICAB", "NumeroCC", "Ragioneria", "DataValuta", "DataEC", "CausaleMastrino"})
                     f2(f).setValue(da.fieldByName(QString::fromLatin1(f)).value());
                 for (const char *f : {"ContanteLire", "ContanteEuro", "AssegnoLire", "AssegnoEuro"})
@@ -483,9 +485,7 @@ void TDmRilevo::StornaCoge(int cassaStornata, int numeroStornato, int cassaNuova
         if (q("Flag").asInteger() != 0) {
             auto c = [this](const char *name) -> store::Field & { return TbCoge.fieldByName(QString::fromLatin1(name)); };
             TbCoge.append();
-            c("Cassa").setAsInteger(cassaNuova);
-            c("NumeroRegistrazione").setAsInteger(numeroNuovo);
-            c("DataRegistrazione").setAsDate(dataNuova);
+            nuovaChiave(TbCoge, cassaNuova, numeroNuovo, dataNuova);
             // The original line's number keeps the ledger key unique when a registration
             // has several lines.
             c("Riga").setValue(q("Riga").value());

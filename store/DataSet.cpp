@@ -311,9 +311,14 @@ void DataSet::setRecNo(int recNo)
         return;
     const int target = std::clamp(recNo - 1, 0, count - 1);
     browseMode();
+    moveTo(target);
+}
+
+void DataSet::moveTo(int pos)
+{
     fire(beforeScroll);
-    const bool moved = target != m_pos;
-    m_pos = target;
+    const bool moved = pos != m_pos;
+    m_pos = pos;
     m_bof = m_eof = false;
     loadCurrent();
     afterMove(moved);
@@ -348,12 +353,7 @@ bool DataSet::locate(const QString &keyFields, const QVariantList &values, bool 
     const int pos = findRow(fields, values, caseInsensitive);
     if (pos < 0)
         return false;
-    fire(beforeScroll);
-    const bool moved = pos != m_pos;
-    m_pos = pos;
-    m_bof = m_eof = false;
-    loadCurrent();
-    afterMove(moved);
+    moveTo(pos);
     return true;
 }
 

@@ -176,6 +176,8 @@ private:
     template <typename... Args>
     void notifySources(void (DataSource::*notification)(Args...), Args... args);
     void computeCalcFields();
+    // The row at `pos` (which exists) becomes current, with the move's events.
+    void moveTo(int pos);
     void startNew();
     // After the filter changed: the first row of the new view becomes current.
     void showFirstOfNewView();

@@ -172,6 +172,21 @@ bool isText(const QVariant &value)
     return value.typeId() == QMetaType::QString;
 }
 
+// A value typed as text: blank clears the field, any other text must read as the kind.
+template <typename Read>
+QVariant fromText(const Field &f, const QVariant &value, const QString &what, Read read)
+{
+    if (!isText(value))
+        badValue(f, value.toString(), what);
+    const QString t = value.toString().trimmed();
+    if (t.isEmpty())
+        return QVariant();
+    const auto v = read(t);
+    if (!v)
+        badValue(f, t, what);
+    return QVariant(*v);
+}
+
 QVariant toString(const Field &f, const QVariant &value, const platform::Regional &r)
 {
     QString s;
@@ -191,16 +206,12 @@ QVariant toString(const Field &f, const QVariant &value, const platform::Regiona
 QVariant toInteger(const Field &f, const QVariant &value)
 {
     const QString what = QStringLiteral("un valore intero valido");
-    if (isText(value)) {
-        const QString t = value.toString().trimmed();
-        if (t.isEmpty())
-            return QVariant();
-        bool ok = false;
-        const int i = t.toInt(&ok);
-        if (!ok)
-            badValue(f, t, what);
-        return i;
-    }
+    if (isText(value))
+        return fromText(f, value, what, [](const QString &t) {
+            bool ok = false;
+            const int i = t.toInt(&ok);
+            return ok ? std::optional<int>(i) : std::nullopt;
+        });
     if (value.typeId() == QMetaType::Double) {
         const double d = value.toDouble();
         if (!std::isfinite(d) || d > std::numeric_limits<int>::max() || d < std::numeric_limits<int>::min())
@@ -217,15 +228,8 @@ QVariant toInteger(const Field &f, const QVariant &value)
 QVariant toFloat(const Field &f, const QVariant &value, const platform::Regional &r)
 {
     const QString what = QStringLiteral("un numero valido");
-    if (isText(value)) {
-        const QString t = value.toString().trimmed();
-        if (t.isEmpty())
-            return QVariant();
-        const auto d = r.parseFloat(t);
-        if (!d)
-            badValue(f, t, what);
-        return *d;
-    }
+    if (isText(value))
+        return fromText(f, value, what, [&r](const QString &t) { return r.parseFloat(t); });
     bool ok = false;
     const double d = value.toDouble(&ok);
     if (!ok)
@@ -240,15 +244,7 @@ QVariant toDate(const Field &f, const QVariant &value, const platform::Regional 
         return value.toDate().isValid() ? value : QVariant();
     if (value.typeId() == QMetaType::QDateTime)
         return value.toDateTime().isValid() ? QVariant(value.toDateTime().date()) : QVariant();
-    if (!isText(value))
-        badValue(f, value.toString(), what);
-    const QString t = value.toString().trimmed();
-    if (t.isEmpty())
-        return QVariant();
-    const auto d = r.parseShortDate(t);
-    if (!d)
-        badValue(f, t, what);
-    return *d;
+    return fromText(f, value, what, [&r](const QString &t) { return r.parseShortDate(t); });
 }
 
 QVariant toTime(const Field &f, const QVariant &value, const platform::Regional &r)
@@ -258,15 +254,7 @@ QVariant toTime(const Field &f, const QVariant &value, const platform::Regional 
         return value;
     if (value.typeId() == QMetaType::QDateTime)
         return value.toDateTime().time();
-    if (!isText(value))
-        badValue(f, value.toString(), what);
-    const QString t = value.toString().trimmed();
-    if (t.isEmpty())
-        return QVariant();
-    const auto tm = r.parseTime(t);
-    if (!tm)
-        badValue(f, t, what);
-    return *tm;
+    return fromText(f, value, what, [&r](const QString &t) { return r.parseTime(t); });
 }
 
 QVariant toDateTime(const Field &f, const QVariant &value, const platform::Regional &r)
@@ -276,15 +264,7 @@ QVariant toDateTime(const Field &f, const QVariant &value, const platform::Regio
         return value.toDateTime().isValid() ? value : QVariant();
     if (value.typeId() == QMetaType::QDate)
         return QDateTime(value.toDate(), QTime(0, 0));
-    if (!isText(value))
-        badValue(f, value.toString(), what);
-    const QString t = value.toString().trimmed();
-    if (t.isEmpty())
-        return QVariant();
-    const auto dt = dateTimeFromText(t, r);
-    if (!dt)
-        badValue(f, t, what);
-    return *dt;
+    return fromText(f, value, what, [&r](const QString &t) { return dateTimeFromText(t, r); });
 }
 
 QVariant toBoolean(const Field &f, const QVariant &value)

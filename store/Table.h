@@ -19,7 +19,7 @@ class Connection;
 class Database;
 class DataSource;
 
-// A table of an archive, opened by its historic file name ("Movimenti.db"). The cursor
+// A table of an archive, opened by its historic file name ("Name.db"). The cursor
 // keeps only the ordered identities of the rows it shows (index order, filter and
 // master link applied in SQL) and reads a row when it becomes current.
 class Table : public DataSet {

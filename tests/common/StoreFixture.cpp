@@ -168,4 +168,13 @@ void BackendTest::SetUp()
         GTEST_SKIP() << GetParam().name << " not configured (MORAVISTA_PG_URL)";
 }
 
+void LiveArchiveTest::SetUp()
+{
+    BackendTest::SetUp();
+    if (IsSkipped())
+        return;
+    createLiveArchive(GetParam());
+    prepare();
+}
+
 } // namespace testsupport

@@ -70,4 +70,12 @@ protected:
     void SetUp() override;
 };
 
+// Tests on the live archive (alias Lombrivo) of the backend, created empty before each
+// test; a fixture adds what it needs in `prepare` (not called when the test is skipped).
+class LiveArchiveTest : public BackendTest {
+protected:
+    void SetUp() override;
+    virtual void prepare() {}
+};
+
 } // namespace testsupport

@@ -29,14 +29,10 @@ int counter()
     return deskCounter(L, 1);
 }
 
-class StornoCommand : public BackendTest {
+class StornoCommand : public LiveArchiveTest {
 protected:
-    void SetUp() override
+    void prepare() override
     {
-        BackendTest::SetUp();
-        if (IsSkipped())
-            return;
-        createLiveArchive(GetParam());
         addRow(L, QStringLiteral("IntestazioneAgenzia.DB"),
                {{"CassaOperativa", 1}, {"NumRegCassa1", 100}, {"NumRegCassa2", 10}, {"DataDiLavoro", QDate(2026, 12, 14)},
                 {"ValoreEuro", 1936.27}});

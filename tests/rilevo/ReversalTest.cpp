@@ -24,11 +24,9 @@ const QString kLedger = QStringLiteral("SELECT * FROM Coge WHERE Cassa = ? AND N
 
 class Reversal : public RilevoTest {
 protected:
-    void SetUp() override
+    void prepare() override
     {
-        RilevoTest::SetUp();
-        if (IsSkipped())
-            return;
+        RilevoTest::prepare();
         header();
     }
 

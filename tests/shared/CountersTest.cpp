@@ -18,14 +18,10 @@ namespace {
 const QString L = QStringLiteral("Lombrivo");
 const QString Header = QStringLiteral("IntestazioneAgenzia.DB");
 
-class DeskHeader : public BackendTest {
+class DeskHeader : public LiveArchiveTest {
 protected:
-    void SetUp() override
+    void prepare() override
     {
-        BackendTest::SetUp();
-        if (IsSkipped())
-            return;
-        createLiveArchive(GetParam());
         agenzia.setObjectName(QStringLiteral("TbAgenzia"));
         agenzia.setDatabaseName(L);
         agenzia.setTableName(Header);

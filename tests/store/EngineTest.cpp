@@ -34,16 +34,8 @@ QString msgOf(const std::function<void()> &f)
     return QStringLiteral("<no error>");
 }
 
-class Engine : public BackendTest {
+class Engine : public LiveArchiveTest {
 protected:
-    void SetUp() override
-    {
-        BackendTest::SetUp();
-        if (IsSkipped())
-            return;
-        createLiveArchive(GetParam());
-    }
-
     static void reg(int cassa, int num, const QDate &d, const QVariantMap &extra = {})
     {
         QVariantMap v{{"Cassa", cassa}, {"NumeroRegistrazione", num}, {"DataRegistrazione", d}};
