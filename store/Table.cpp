@@ -213,6 +213,10 @@ std::optional<QVariantList> Table::masterValues() const
 
 void Table::prepareView()
 {
+    QList<FieldDef> orderFields;
+    for (const QString &f : m_order.fields)
+        orderFields << def(f);
+    m_sql.setOrder(orderFields, m_order.caseInsensitive);
     m_linkDetail.clear();
     m_linkMaster.clear();
     if (m_masterSource && !m_masterFields.isEmpty()) {
@@ -225,10 +229,6 @@ void Table::prepareView()
             m_linkDetail << def(detailNames.at(i));
         m_linkMaster = masterNames;
     }
-    QList<FieldDef> orderFields;
-    for (const QString &f : m_order.fields)
-        orderFields << def(f);
-    m_sql.setOrder(orderFields, m_order.caseInsensitive);
     m_sql.setLink(m_linkDetail);
     const Dialect &d = m_conn->dialect();
     m_keysetReader = d.idReader(*m_conn, m_sql.keyset());

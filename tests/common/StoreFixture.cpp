@@ -155,6 +155,16 @@ int countRows(const QString &alias, const QString &table, const QString &where, 
     return rows.isEmpty() ? -1 : rows.first().cbegin().value().toInt();
 }
 
+QString errorOf(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const store::DatabaseError &e) {
+        return e.message();
+    }
+    return QStringLiteral("<no error>");
+}
+
 void EngineTest::SetUp()
 {
     useFreshEngineSession();

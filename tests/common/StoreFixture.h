@@ -60,6 +60,9 @@ QString archiveText(const QString &alias);
 // the test with the engine's message and the statement, and gives no row.
 QList<QVariantMap> selectRows(const QString &alias, const QString &sql, const QVariantList &binds = {});
 
+// The message of the engine's error that `f` raises; "<no error>" when it raises none.
+QString errorOf(const std::function<void()> &f);
+
 // Counts the rows of a table of an alias matching an SQL condition (for checks).
 int countRows(const QString &alias, const QString &table, const QString &where = QString(),
               const QVariantList &binds = {});

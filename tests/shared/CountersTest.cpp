@@ -37,16 +37,6 @@ protected:
 
     static int counter(int desk) { return deskCounter(L, desk); }
 
-    QString errorOf(const std::function<void()> &f)
-    {
-        try {
-            f();
-        } catch (const DatabaseError &e) {
-            return e.message();
-        }
-        return QStringLiteral("<no error>");
-    }
-
     store::Table agenzia;
 };
 
