@@ -496,6 +496,32 @@ TEST_P(Engine, CalculatedAndLookupFieldsWithTheirEvents)
     EXPECT_EQ(c.fieldByName("ColonnaUscita").displayText(), QStringLiteral("30,50"));
 }
 
+// Amounts show as the agency writes them, in tables and in queries alike; the formats come
+// from the agency through the session's hook, so without it the engine shows plain numbers.
+TEST_P(Engine, AgencyDisplayFormatsReachTablesAndQueries)
+{
+    addRow(L, QStringLiteral("Finanziario.Db"),
+           {{"Cassa", 1}, {"NumeroRegistrazione", 1}, {"DataRegistrazione", d15}, {"ContanteEuro", 1234.5},
+            {"ContanteLire", 2390346.0}});
+    const auto shown = [](const QString &name) {
+        Table t;
+        openTable(t, name, QStringLiteral("Finanziario.Db"));
+        store::Query q;
+        q.setObjectName(name);
+        q.setDatabaseName(L);
+        q.setSql(QStringLiteral("select ContanteEuro, ContanteLire, ContanteEuro * 2 as Doppio from Finanziario"));
+        q.open();
+        return QStringList{t.fieldByName("ContanteEuro").displayText(), t.fieldByName("ContanteLire").displayText(),
+                           q.fieldByName("ContanteEuro").displayText(), q.fieldByName("ContanteLire").displayText(),
+                           q.fieldByName("Doppio").displayText()};
+    };
+    EXPECT_EQ(shown(QStringLiteral("TbFinanziario")),
+              (QStringList{"1.234,50", "2.390.346", "1.234,50", "2.390.346", "2469"}));
+
+    store::Session::instance().setDisplayFormats({});
+    EXPECT_EQ(shown(QStringLiteral("TbFinanziario")), (QStringList{"1234,5", "2390346", "1234,5", "2390346", "2469"}));
+}
+
 TEST_P(Engine, MovesCountsAndTheEnds)
 {
     Table m;
