@@ -165,10 +165,15 @@ QString errorOf(const std::function<void()> &f)
     return QStringLiteral("<no error>");
 }
 
-void EngineTest::SetUp()
+void freshEngine()
 {
     useFreshEngineSession();
     store::setUpProcess();
+}
+
+void EngineTest::SetUp()
+{
+    freshEngine();
 }
 
 void BackendTest::SetUp()

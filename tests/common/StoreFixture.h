@@ -29,6 +29,9 @@ void PrintTo(const Backend &b, std::ostream *os);
 
 // Registers the engine's session reset between tests (idempotent).
 void useFreshEngineSession();
+// The process state a program starts with (store::setUpProcess), reset again after the
+// test: what every test on archives starts from.
+void freshEngine();
 
 // Tests that work on archives: each starts from the process state a program starts with
 // (store::setUpProcess: regional formats, a fresh engine session, the agency's display
