@@ -57,15 +57,13 @@ QStringList TableSql::linkTerms() const
     return terms;
 }
 
-QVariantList TableSql::linkBinds(const QVariantList &masterValues) const
+void TableSql::appendLinkBinds(QVariantList &binds, const QVariantList &masterValues) const
 {
-    QVariantList binds;
     for (int i = 0; i < m_link.size() && i < masterValues.size(); ++i) {
         const FieldDef &f = m_link.at(i);
         const QVariant &v = masterValues.at(i);
         binds << m_dialect->toDb(f.kind, f.kind == FieldKind::String ? QVariant(v.toString()) : v);
     }
-    return binds;
 }
 
 QString TableSql::whereClause(const QStringList &terms)
@@ -81,7 +79,12 @@ QString TableSql::keyset() const
 
 QVariantList TableSql::keysetBinds(const QVariantList &masterValues) const
 {
-    return linkBinds(masterValues) + m_filter.binds;
+    // Built at every move of a master: one list, filled in place.
+    QVariantList binds;
+    binds.reserve(m_link.size() + m_filter.binds.size());
+    appendLinkBinds(binds, masterValues);
+    binds += m_filter.binds;
+    return binds;
 }
 
 QString TableSql::row() const

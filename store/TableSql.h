@@ -76,7 +76,7 @@ public:
 
 private:
     QStringList linkTerms() const;
-    QVariantList linkBinds(const QVariantList &masterValues) const;
+    void appendLinkBinds(QVariantList &binds, const QVariantList &masterValues) const;
     static QString whereClause(const QStringList &terms);
 
     TableInfo m_info;
