@@ -6,6 +6,7 @@
 #include "moravista/UDemoBar.h"
 
 #include "platform/Dialogs.h"
+#include "platform/Registry.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>
@@ -224,6 +225,24 @@ TEST_F(BarraX11, AlwaysOnTopKeepsTheBarAboveOtherWindowsWithoutAWindowManager)
     }));
     xcb_destroy_window(server.c(), prima);
     xcb_destroy_window(server.c(), dopo);
+    xcb_flush(server.c());
+}
+
+TEST_F(BarraX11, SavedAlwaysOnTopHoldsFromTheFirstMap)
+{
+    TAppBarSettings sopra;
+    sopra.bAlwaysOnTop = true;
+    platform::Registry reg;
+    ASSERT_TRUE(reg.openKey(QString::fromLatin1(TDemoBar::kKeyName), true));
+    reg.writeBinaryData(QString(), sopra.toRecord());
+    apri();
+    EXPECT_TRUE(server.hasAtom(finestra, "_NET_WM_STATE", "_NET_WM_STATE_ABOVE"));
+    const xcb_window_t altra = server.mapWindow();
+    EXPECT_TRUE(attendi([&] {
+        const auto p = server.stack();
+        return posto(p, altra) < std::ptrdiff_t(p.size()) && posto(p, finestra) > posto(p, altra);
+    }));
+    xcb_destroy_window(server.c(), altra);
     xcb_flush(server.c());
 }
 
