@@ -164,39 +164,31 @@ TEST_F(Avvio, ADamagedModeSettingIsSaidAndTheWindowMenuOpens)
     EXPECT_TRUE(r.last().text.contains(QStringLiteral("TipoMenu")));
 }
 
-TEST_F(Avvio, TheDropFileIsTakenOverWhenTheMenuIsCreated)
+TEST_F(Avvio, TheDropFileIsTakenOverByEitherAppearanceWhenItIsCreated)
 {
-    platform::Clock::set(QDate(2026, 12, 14));
-    {
-        FileDrop drop("2.0.301/12/2026 e il resto");
-        ScriptedResponder r;
-        TFrmMenuGenerale menu;
-        EXPECT_TRUE(r.empty());
-        EXPECT_FALSE(QFile::exists(moravista::FileAggiornamento()));
-    }
-    EXPECT_EQ(valoreAggiornamento("Versione"), QStringLiteral("2.0.3"));
-    EXPECT_EQ(valoreAggiornamento("Data"), QStringLiteral("01/12/2026"));
-    EXPECT_EQ(valoreAggiornamento("DataEsecuzione"), QStringLiteral("14/12/2026"));
+    const std::pair<const char *, std::function<std::unique_ptr<QWidget>()>> forme[] = {
+        {"2.0.3", [] { return std::make_unique<TFrmMenuGenerale>(); }},
+        {"2.0.4", [] { return std::make_unique<TDemoBar>(); }},
+    };
+    for (const auto &[versione, crea] : forme) {
+        SCOPED_TRACE(versione);
+        platform::Clock::set(QDate(2026, 12, 14));
+        {
+            FileDrop drop(QByteArray(versione) + "01/12/2026 e il resto");
+            ScriptedResponder r;
+            const std::unique_ptr<QWidget> menu = crea();
+            EXPECT_TRUE(r.empty());
+            EXPECT_FALSE(QFile::exists(moravista::FileAggiornamento()));
+        }
+        EXPECT_EQ(valoreAggiornamento("Versione"), QString::fromLatin1(versione));
+        EXPECT_EQ(valoreAggiornamento("Data"), QStringLiteral("01/12/2026"));
+        EXPECT_EQ(valoreAggiornamento("DataEsecuzione"), QStringLiteral("14/12/2026"));
 
-    // A later start without a new file changes nothing.
-    platform::Clock::set(QDate(2026, 12, 20));
-    TFrmMenuGenerale ancora;
-    EXPECT_EQ(valoreAggiornamento("DataEsecuzione"), QStringLiteral("14/12/2026"));
-}
-
-TEST_F(Avvio, TheBarTakesTheDropFileOverAsWell)
-{
-    platform::Clock::set(QDate(2026, 12, 14));
-    {
-        FileDrop drop("2.0.401/12/2026");
-        ScriptedResponder r;
-        TDemoBar barra;
-        EXPECT_TRUE(r.empty());
-        EXPECT_FALSE(QFile::exists(moravista::FileAggiornamento()));
+        // A later start without a new file changes nothing.
+        platform::Clock::set(QDate(2026, 12, 20));
+        crea();
+        EXPECT_EQ(valoreAggiornamento("DataEsecuzione"), QStringLiteral("14/12/2026"));
     }
-    EXPECT_EQ(valoreAggiornamento("Versione"), QStringLiteral("2.0.4"));
-    EXPECT_EQ(valoreAggiornamento("Data"), QStringLiteral("01/12/2026"));
-    EXPECT_EQ(valoreAggiornamento("DataEsecuzione"), QStringLiteral("14/12/2026"));
 }
 
 TEST_F(Avvio, AShortDropFileIsReportedOnceLeftForTheNextStartAndTheMenuOpens)

@@ -526,12 +526,7 @@ TEST_F(Barra, ActivationRepeatsTheLedgerCheck)
     QAction *coge = trova<QAction>(*bar, QStringLiteral("MORAVISTACOGE1"));
     EXPECT_TRUE(coge->isVisible());
     impostaFlagCoge(QStringLiteral("NO"));
-    QWidget altra;
-    altra.show();
-    altra.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&altra));
-    bar->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(bar.get()));
+    riattiva(bar.get());
     EXPECT_FALSE(coge->isVisible());
 }
 
@@ -543,12 +538,7 @@ TEST_F(Barra, WithoutTheAgencyTableTheTablesMenuStaysClosedAndTheErrorIsSaidOnce
     // The start's check, reported once however often the bar is activated again.
     ASSERT_EQ(r.requests().size(), 1u);
     EXPECT_EQ(r.last().icon, QMessageBox::Critical);
-    QWidget altra;
-    altra.show();
-    altra.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&altra));
-    bar->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(bar.get()));
+    riattiva(bar.get());
     EXPECT_EQ(r.requests().size(), 1u);
     // The button checks and reports each time; the menu stays closed; the others open.
     EXPECT_EQ(premi("btArchivi"), nullptr);
