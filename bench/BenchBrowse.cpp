@@ -8,6 +8,7 @@
 #include "store/DataSource.h"
 #include "store/Session.h"
 #include "store/Table.h"
+#include "store/agency/Process.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -200,6 +201,7 @@ struct Reference {
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    store::setUpProcess();
     const bench::Options options = bench::parseOptions(app.arguments(), 5, {{QStringLiteral("moves"), 5000}});
     const int registrations = options.registrations;
     const int moves = options.counts.value(QStringLiteral("moves"));

@@ -16,6 +16,7 @@
 #include "store/DataSource.h"
 #include "store/Session.h"
 #include "store/Table.h"
+#include "store/agency/Process.h"
 
 #include <QApplication>
 #include <QDir>
@@ -161,6 +162,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    store::setUpProcess();
     const bench::Options options = bench::parseOptions(app.arguments(), 3, {{QStringLiteral("pages"), 1000}});
     const int pages = options.counts.value(QStringLiteral("pages"));
     const int repeat = options.repeat;

@@ -1,7 +1,7 @@
 #include "LargeArchive.h"
 
 #include "store/Connection.h"
-#include "store/Schema.h"
+#include "store/agency/Schema.h"
 #include "store/Session.h"
 
 #include <QDate>

@@ -103,7 +103,7 @@ struct KeyCounter : QObject {
 struct ArchiveTest : ::testing::Test {
     void SetUp() override
     {
-        testsupport::useFreshEngineSession();
+        testsupport::freshEngine();
     }
 };
 

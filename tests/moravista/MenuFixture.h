@@ -23,8 +23,7 @@ inline const QString kIntestazione = QStringLiteral("IntestazioneAgenzia.DB");
 // The live archive on SQLite with its header row and the ledger switch.
 inline void creaArchivio(const QString &flagCoge = QStringLiteral("SI"))
 {
-    testsupport::useFreshEngineSession();
-    store::Session::instance().reset();
+    testsupport::freshEngine();
     testsupport::createLiveArchive(testsupport::sqliteBackend());
     testsupport::addRow(QStringLiteral("Lombrivo"), kIntestazione,
                         {{"DescrizioneAG", "AGENZIA DI PROVA"}, {"FlagCoge", flagCoge}});
@@ -63,6 +62,17 @@ inline TColor95Button *voce(const QWidget *pannello, const QString &didascalia)
     ADD_FAILURE() << "nessuna voce " << didascalia.toStdString() << " in "
                   << pannello->objectName().toStdString();
     return nullptr;
+}
+
+// The user goes to another window and comes back: `w` is activated anew.
+inline void riattiva(QWidget *w)
+{
+    QWidget altra;
+    altra.show();
+    altra.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&altra));
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
 }
 
 inline void clicca(QWidget *w)

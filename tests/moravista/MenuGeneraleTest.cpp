@@ -151,12 +151,7 @@ TEST_F(Finestra, ActivationRepeatsTheLedgerCheck)
     moravista::Pannello *tabelle = pannello(1);
     EXPECT_EQ(tabelle->height(), 260);
     impostaFlagCoge(QStringLiteral("SI"));
-    QWidget altra;
-    altra.show();
-    altra.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&altra));
-    menu->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(menu.get()));
+    riattiva(menu.get());
     EXPECT_EQ(tabelle->height(), 387);
     EXPECT_TRUE(trova<moravista::Pannello>(*tabelle, QStringLiteral("pnCoge"))->isVisibleTo(tabelle));
 }
@@ -227,8 +222,7 @@ TEST_F(Finestra, TheAcceleratorOpensTheGroup)
 TEST_F(Finestra, WithoutArchiveTheCheckedGroupsStayClosedAndTheOthersOpen)
 {
     // No archive at all: the ledger check fails with the engine's error.
-    testsupport::useFreshEngineSession();
-    store::Session::instance().reset();
+    testsupport::freshEngine();
     ScriptedResponder r;
     apri();
     // The start's activation reports it once...

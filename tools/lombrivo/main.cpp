@@ -2,6 +2,7 @@
 #include "tools/lombrivo/Commands.h"
 
 #include "store/Session.h"
+#include "store/agency/Process.h"
 
 #include <QCoreApplication>
 
@@ -11,6 +12,7 @@ int main(int argc, char **argv)
 {
     // The SQL drivers are plugins: they need the application object to be found.
     QCoreApplication app(argc, argv);
+    store::setUpProcess();
     QTextStream out(stdout);
     QTextStream err(stderr);
     lombrivo::Io io{out, err};
