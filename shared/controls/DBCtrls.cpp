@@ -139,19 +139,10 @@ void TDBEdit::keyPressEvent(QKeyEvent *e)
     if (!typed.isNull() && typed != QChar(9)) {
         QChar c = typed;
         keyPress(c);
-        if (c.isNull()) {
-            e->accept();
-            return;
-        }
-        if (c.isPrint())
-            c = withCharCase(QString(c), m_charCase).at(0);
-        if (c != typed) {
-            QKeyEvent changed(e->type(), e->key(), e->modifiers(), QString(c), e->isAutoRepeat(), ushort(e->count()));
-            QLineEdit::keyPressEvent(&changed);
-            e->setAccepted(changed.isAccepted());
-            return;
-        }
-    } else if (keyChangesText(e) && !m_link->edit()) {
+        passTyped(e, c, m_charCase, [this](QKeyEvent *k) { QLineEdit::keyPressEvent(k); });
+        return;
+    }
+    if (keyChangesText(e) && !m_link->edit()) {
         e->accept();
         return;
     }

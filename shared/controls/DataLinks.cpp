@@ -377,6 +377,23 @@ QString withCharCase(const QString &text, TEditCharCase charCase)
     return text;
 }
 
+void passTyped(QKeyEvent *e, QChar c, TEditCharCase charCase, const std::function<void(QKeyEvent *)> &base)
+{
+    if (c.isNull()) {
+        e->accept();
+        return;
+    }
+    if (c.isPrint())
+        c = withCharCase(QString(c), charCase).at(0);
+    if (c == typedChar(e)) {
+        base(e);
+        return;
+    }
+    QKeyEvent changed(e->type(), e->key(), e->modifiers(), QString(c), e->isAutoRepeat(), ushort(e->count()));
+    base(&changed);
+    e->setAccepted(changed.isAccepted());
+}
+
 int keyAfterHandler(const KeyDownHandler &handler, QObject *sender, QKeyEvent *e)
 {
     int key = e->key();

@@ -198,6 +198,9 @@ Q_ENUM_NS(TEditCharCase)
 } // namespace EditCase
 using EditCase::TEditCharCase;
 QString withCharCase(const QString &text, TEditCharCase charCase);
+// Hands a key press on to an edit's own handling (`base`), typing `c`, in the edit's case,
+// in place of what the key typed; a null `c` swallows the key.
+void passTyped(QKeyEvent *e, QChar c, TEditCharCase charCase, const std::function<void(QKeyEvent *)> &base);
 
 // A control's OnKeyPress: it sees each typed character and may change it, or swallow it
 // by setting it to the null character.

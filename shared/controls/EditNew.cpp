@@ -258,19 +258,7 @@ void TEditN::keyPressEvent(QKeyEvent *e)
     }
     QChar c = typed;
     keyPress(c);
-    if (c.isNull()) {
-        e->accept();
-        return;
-    }
-    if (c.isPrint())
-        c = withCharCase(QString(c), m_charCase).at(0);
-    if (c == typed) {
-        QLineEdit::keyPressEvent(e);
-        return;
-    }
-    QKeyEvent changed(e->type(), e->key(), e->modifiers(), QString(c), e->isAutoRepeat(), ushort(e->count()));
-    QLineEdit::keyPressEvent(&changed);
-    e->setAccepted(changed.isAccepted());
+    passTyped(e, c, m_charCase, [this](QKeyEvent *k) { QLineEdit::keyPressEvent(k); });
 }
 
 void TEditN::setCheckedText(const QString &t)
