@@ -626,13 +626,16 @@ void TFrmRilevo::changeEvent(QEvent *event)
 void TFrmRilevo::FormActivate()
 {
     vf->UpdateCaption();
-    // The search of the start; the window comes back active when it closes, which is
-    // no second first activation.
+    // The search of the start, once the activation has been handled (not inside it); the
+    // window comes back active when the search closes, which is no second first activation.
     if (!PrimaAttivazione || m_inRicerca)
         return;
-    ricerca();
-    DBGrid1->setFocus();
-    PrimaAttivazione = false;
+    m_inRicerca = true;
+    QTimer::singleShot(0, this, [this] {
+        ricerca();
+        DBGrid1->setFocus();
+        PrimaAttivazione = false;
+    });
 }
 
 void TFrmRilevo::ricerca()
