@@ -456,13 +456,12 @@ void TFrmStampaCoge::Color95Button1Click()
 
 void TFrmStampaCoge::AlExit()
 {
-    // Leaving "al" starts a run, unless the run itself moved the focus away.
-    if (!m_inCorso)
-        btSTampaClick();
+    btSTampaClick();
 }
 
 void TFrmStampaCoge::btSTampaClick()
 {
+    // A run never starts inside another: the run itself moves the focus out of "al".
     if (m_inCorso)
         return;
     try {
