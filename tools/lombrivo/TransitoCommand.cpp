@@ -17,6 +17,11 @@ namespace lombrivo {
 
 namespace {
 
+QString count(int n, const char *one, const char *many)
+{
+    return QStringLiteral("%1 %2").arg(n).arg(QString::fromUtf8(n == 1 ? one : many));
+}
+
 QDate dateOption(const Args &a, const QString &option)
 {
     const QDate d = QDate::fromString(a.value(option), QStringLiteral("d/M/yyyy"));
@@ -73,10 +78,9 @@ int transitoCommand(const QStringList &args, Io &io)
             stampa.setReportTitle(TitoloStampaCoge(reg.shortDate(dal), reg.shortDate(al)));
             const QString pdf = QFileInfo(a.value(QStringLiteral("pdf"))).absoluteFilePath();
             const int pagine = stampa.SalvaPdf(pdf);
-            io.out << QStringLiteral("Stampa di %1 righe in %2 pagine salvata in %3")
-                          .arg(righe)
-                          .arg(pagine)
-                          .arg(QDir::toNativeSeparators(pdf))
+            io.out << QStringLiteral("Stampa di %1 (%2) salvata in %3")
+                          .arg(count(righe, "riga", "righe"), count(pagine, "pagina", "pagine"),
+                               QDir::toNativeSeparators(pdf))
                    << '\n';
         } else {
             io.out << QStringLiteral("Righe da trasferire nel periodo: %1").arg(righe) << '\n';

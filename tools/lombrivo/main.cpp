@@ -8,6 +8,20 @@
 #include <cstdio>
 #include <memory>
 
+namespace {
+
+QtMessageHandler previousHandler = nullptr;
+
+// What the windowless platform says while it starts (no runtime folder and the like) is
+// no output of the tool's; real failures still show.
+void quietStart(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        previousHandler(type, context, message);
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
     // The SQL drivers are plugins: they need the application object to be found. The
@@ -15,7 +29,9 @@ int main(int argc, char **argv)
     std::unique_ptr<QCoreApplication> app;
     if (argc > 1 && qstrcmp(argv[1], "transito") == 0) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        previousHandler = qInstallMessageHandler(quietStart);
         app = std::make_unique<QGuiApplication>(argc, argv);
+        qInstallMessageHandler(previousHandler);
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
