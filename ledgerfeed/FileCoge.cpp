@@ -21,15 +21,22 @@ static QDate oZero(const QDate &data)
     return data.isValid() ? data : platform::zeroDate();
 }
 
+static QString cifre(int valore, int larghezza)
+{
+    return QStringLiteral("%1").arg(valore, larghezza, 10, QLatin1Char('0'));
+}
+
 QString DataConTrattini(const QDate &data)
 {
     // The hyphens are the record's own, whatever the regional date separator.
-    return oZero(data).toString(QStringLiteral("dd-MM-yyyy"));
+    const QDate d = oZero(data);
+    return cifre(d.day(), 2) + u'-' + cifre(d.month(), 2) + u'-' + cifre(d.year(), 4);
 }
 
 QString DataCompatta(const QDate &data)
 {
-    return oZero(data).toString(QStringLiteral("yyyyMMdd"));
+    const QDate d = oZero(data);
+    return cifre(d.year(), 4) + cifre(d.month(), 2) + cifre(d.day(), 2);
 }
 
 QString ImportoCoge(double valore)
@@ -74,13 +81,32 @@ const store::Field &campo(const store::DataSet &ds, const char *nome)
 
 } // namespace
 
+QDate dataDi(const store::Field &campo)
+{
+    if (campo.isNull())
+        return QDate();
+    const QVariant v = campo.value();
+    return v.typeId() == QMetaType::QDate ? v.toDate() : campo.asDate();
+}
+
+// Appends a text in code page 1252, one byte for each character.
+static void append1252(QByteArray &out, const QString &testo)
+{
+    const char16_t *p = reinterpret_cast<const char16_t *>(testo.constData());
+    const char16_t *end = p + testo.size();
+    while (p < end) {
+        char32_t c = *p++;
+        if (QChar::isHighSurrogate(c) && p < end && QChar::isLowSurrogate(*p))
+            c = QChar::surrogateToUcs4(char16_t(c), *p++);
+        out.append(byte1252(c));
+    }
+}
+
 QByteArray Windows1252(const QString &testo)
 {
     QByteArray out;
     out.reserve(testo.size());
-    // One byte for each character, pairs of surrogates included.
-    for (char32_t c : testo.toUcs4())
-        out.append(byte1252(c));
+    append1252(out, testo);
     return out;
 }
 
@@ -111,7 +137,7 @@ void RecordCoge::rifiuta(const store::Field &f, const QString &valore, const QSt
     throw RecordRifiutato(
         QStringLiteral("Impossibile generare il file Coge: nella registrazione n. %1 del %2 della cassa %3 "
                        "il campo %4 (%5) %6.\nNessun file è stato scritto e nessuna riga è stata segnata.")
-            .arg(m_numero.asString(), platform::Regional::current().shortDate(oZero(m_data.asDate())),
+            .arg(m_numero.asString(), platform::Regional::current().shortDate(oZero(dataDi(m_data))),
                  m_cassa.asString(), f.fieldName(), valore, motivo));
 }
 
@@ -120,10 +146,12 @@ void RecordCoge::testo(QByteArray &out, const store::Field &f, int larghezza) co
     const QString t = f.asString();
     if (t.contains(u'\r') || t.contains(u'\n'))
         rifiuta(f, t.simplified(), QStringLiteral("contiene un ritorno a capo, che spezzerebbe il record"));
-    const QByteArray b = Windows1252(RiempiSpazi(larghezza, t));
-    if (b.size() != larghezza)
+    const qsizetype prima = out.size();
+    append1252(out, t);
+    const qsizetype scritti = out.size() - prima;
+    if (scritti > larghezza)
         rifiuta(f, t, QStringLiteral("supera i %1 caratteri previsti").arg(larghezza));
-    out += b;
+    out.append(larghezza - scritti, ' '); // RiempiSpazi
 }
 
 void RecordCoge::importo(QByteArray &out, const store::Field &f) const
@@ -148,10 +176,10 @@ QByteArray RecordCoge::record() const
     if (numero < 0 || numero > 99999)
         rifiuta(m_numero, m_numero.asString(), QStringLiteral("supera le 5 cifre previste"));
     r += RiempiZeri(5, QString::number(numero)).toLatin1();
-    r += DataConTrattini(m_data.asDate()).toLatin1();
+    r += DataConTrattini(dataDi(m_data)).toLatin1();
     testo(r, m_conto, 8);
     testo(r, m_documento, 10);
-    r += DataCompatta(m_dataDocumento.asDate()).toLatin1();
+    r += DataCompatta(dataDi(m_dataDocumento)).toLatin1();
     testo(r, m_riferimento, 10);
     testo(r, m_anno, 4);
     testo(r, m_causale, 3);

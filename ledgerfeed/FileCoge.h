@@ -46,6 +46,10 @@ private:
     QString m_message;
 };
 
+// The date a date field holds; an invalid date when it is empty. (The field's own date-time
+// reading goes through the local time zone at every call, too slow for a million lines.)
+QDate dataDi(const store::Field &campo);
+
 // A text in the Windows code page 1252, one byte a character; what the code page lacks
 // becomes "?".
 QByteArray Windows1252(const QString &testo);

@@ -9,6 +9,7 @@
 #include "store/Session.h"
 
 #include <QDir>
+#include <QSqlQuery>
 
 #include <algorithm>
 #include <tuple>
@@ -31,10 +32,6 @@ TDmTransitoCoge::TDmTransitoCoge(QObject *parent)
     QCoge.setSql({QStringLiteral("Select * from Coge "),
                   QStringLiteral("where DataRegistrazione between :dal and :al and Flag = 0"),
                   QStringLiteral("order by Cassa, DataRegistrazione, NumeroRegistrazione")});
-    // The marking statement takes the keys of the lines written; its text is made for
-    // each group of keys (see marcaRighe).
-    QAggiornaCoge.setObjectName(QStringLiteral("QAggiornaCoge"));
-    QAggiornaCoge.setDatabaseName(kLombrivo);
 }
 
 TDmTransitoCoge::~TDmTransitoCoge()
@@ -87,8 +84,16 @@ qint64 TDmTransitoCoge::GeneraFileCoge(const QString &cartella, bool marca, cons
         QByteArray r = record.record();
         r += "\r\n";
         file.writeAll(r);
-        if (marca)
-            chiavi.push_back(Chiave{cassa.value(), numero.value(), riga.value(), data.asDate()});
+        if (marca) {
+            Chiave k;
+            k.nulli = quint8((cassa.isNull() ? Chiave::CassaNulla : 0) | (numero.isNull() ? Chiave::NumeroNullo : 0)
+                             | (data.isNull() ? Chiave::DataNulla : 0) | (riga.isNull() ? Chiave::RigaNulla : 0));
+            k.cassa = cassa.asInteger();
+            k.numero = numero.asInteger();
+            k.riga = riga.asInteger();
+            k.giorno = data.isNull() ? 0 : ledgerfeed::dataDi(data).toJulianDay();
+            chiavi.push_back(k);
+        }
         if (++righe % kPassoAvanzamento == 0 && avanzamento)
             avanzamento(righe);
     }
@@ -99,7 +104,7 @@ qint64 TDmTransitoCoge::GeneraFileCoge(const QString &cartella, bool marca, cons
         return righe;
     }
     store::Transaction transazione(store::Session::instance().connectionFor(kLombrivo));
-    marcaRighe(chiavi);
+    AggiornaCoge(chiavi);
     // The file takes the old one's place while the marking still waits for its commit: a
     // failure up to here leaves the old file and every line as they were.
     file.commit();
@@ -114,47 +119,52 @@ qint64 TDmTransitoCoge::GeneraFileCoge(const QString &cartella, bool marca, cons
     return righe;
 }
 
-void TDmTransitoCoge::marcaRighe(std::vector<Chiave> &chiavi)
+void TDmTransitoCoge::AggiornaCoge(std::vector<Chiave> &chiavi)
 {
     // In the table's own order (by date), so that the archive's pages are visited once.
     std::sort(chiavi.begin(), chiavi.end(), [](const Chiave &a, const Chiave &b) {
-        return std::make_tuple(a.data, a.cassa.toLongLong(), a.numero.toLongLong(), a.riga.toLongLong())
-            < std::make_tuple(b.data, b.cassa.toLongLong(), b.numero.toLongLong(), b.riga.toLongLong());
+        return std::tie(a.giorno, a.cassa, a.numero, a.riga, a.nulli) < std::tie(b.giorno, b.cassa, b.numero, b.riga, b.nulli);
     });
+    store::Connection &archivio = store::Session::instance().connectionFor(kLombrivo);
     qint64 marcate = 0;
+    QVariantList valori;
     for (size_t inizio = 0; inizio < chiavi.size(); inizio += kChiaviPerComando) {
         const size_t fine = std::min(chiavi.size(), inizio + kChiaviPerComando);
         // "Flag = 0" checks again, under the write lock, that no other run has marked them.
-        QStringList sql{QStringLiteral("Update Coge set Flag = 1 "), QStringLiteral("where Flag = 0 and (")};
+        QString sql = QStringLiteral("UPDATE Coge SET Flag = 1 WHERE Flag = 0 AND (");
+        valori.clear();
         for (size_t i = inizio; i < fine; ++i) {
             const Chiave &k = chiavi[i];
-            const int n = int(i - inizio);
-            auto termine = [n](const QString &campo, const QString &param, bool nullo) {
-                return nullo ? campo + QStringLiteral(" is null") : QStringLiteral("%1 = :%2%3").arg(campo, param).arg(n);
+            auto termine = [&](const char *campo, quint8 nullo, const QVariant &valore) {
+                sql += QLatin1String(campo);
+                if (k.nulli & nullo) {
+                    sql += QLatin1String(" IS NULL");
+                } else {
+                    sql += QLatin1String(" = ?");
+                    valori << valore;
+                }
             };
-            sql << QStringLiteral("%1(%2 and %3 and %4 and %5)")
-                       .arg(i == inizio ? QString() : QStringLiteral("or "),
-                            termine(QStringLiteral("Cassa"), QStringLiteral("c"), k.cassa.isNull()),
-                            termine(QStringLiteral("NumeroRegistrazione"), QStringLiteral("n"), k.numero.isNull()),
-                            termine(QStringLiteral("DataRegistrazione"), QStringLiteral("d"), !k.data.isValid()),
-                            termine(QStringLiteral("Riga"), QStringLiteral("r"), k.riga.isNull()));
+            sql += i == inizio ? QLatin1String("(") : QLatin1String(" OR (");
+            termine("Cassa", Chiave::CassaNulla, k.cassa);
+            sql += QLatin1String(" AND ");
+            termine("NumeroRegistrazione", Chiave::NumeroNullo, k.numero);
+            sql += QLatin1String(" AND ");
+            termine("DataRegistrazione", Chiave::DataNulla,
+                    archivio.dialect().toDb(store::FieldKind::Date, QDate::fromJulianDay(k.giorno)));
+            sql += QLatin1String(" AND ");
+            termine("Riga", Chiave::RigaNulla, k.riga);
+            sql += u')';
         }
-        sql << QStringLiteral(")");
-        QAggiornaCoge.setSql(sql);
-        for (size_t i = inizio; i < fine; ++i) {
-            const Chiave &k = chiavi[i];
-            const QString n = QString::number(i - inizio);
-            if (!k.cassa.isNull())
-                QAggiornaCoge.paramByName(QStringLiteral("c") + n).setAsInteger(k.cassa.toInt());
-            if (!k.numero.isNull())
-                QAggiornaCoge.paramByName(QStringLiteral("n") + n).setAsInteger(k.numero.toInt());
-            if (k.data.isValid())
-                QAggiornaCoge.paramByName(QStringLiteral("d") + n).setAsDate(k.data);
-            if (!k.riga.isNull())
-                QAggiornaCoge.paramByName(QStringLiteral("r") + n).setAsInteger(k.riga.toInt());
-        }
-        QAggiornaCoge.execSql();
-        marcate += QAggiornaCoge.rowsAffected();
+        sql += u')';
+        // Whole groups share one prepared statement; a group with empty key fields (rare,
+        // and of many shapes) gets one of its own, so that the connection keeps few.
+        std::unique_ptr<QSqlQuery> proprio;
+        const bool comune = valori.size() == 4 * qsizetype(fine - inizio);
+        QSqlQuery &q = comune ? archivio.statement(sql) : *(proprio = archivio.prepare(sql));
+        archivio.bindAll(q, valori);
+        archivio.exec(q);
+        marcate += q.numRowsAffected();
+        q.finish();
     }
     if (marcate < qint64(chiavi.size()))
         throw ledgerfeed::MarcaturaNonEseguita(

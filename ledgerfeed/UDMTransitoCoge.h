@@ -54,12 +54,16 @@ public:
     void DmTransitoCogeDestroy();
 
     store::Query QCoge;
-    store::Query QAggiornaCoge;
 
 private:
+    // The key of a line written, small: a definitive run keeps one for each line.
     struct Chiave {
-        QVariant cassa, numero, riga;
-        QDate data;
+        qint64 giorno = 0; // Julian day of DataRegistrazione
+        qint32 cassa = 0, numero = 0, riga = 0;
+        quint8 nulli = 0;  // which of the four fields are empty
+        enum : quint8 { CassaNulla = 1, NumeroNullo = 2, DataNulla = 4, RigaNulla = 8 };
     };
-    void marcaRighe(std::vector<Chiave> &chiavi);
+    // The marking statement: Flag 1 on the lines of these keys that still have Flag 0,
+    // inside the caller's transaction; throws when they are not exactly the lines written.
+    void AggiornaCoge(std::vector<Chiave> &chiavi);
 };

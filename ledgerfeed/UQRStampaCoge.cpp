@@ -1,4 +1,5 @@
 #include "UQRStampaCoge.h"
+#include "FileCoge.h"
 #include "UDMTransitoCoge.h"
 
 #include "platform/Dialogs.h"
@@ -63,9 +64,8 @@ TQRStampaCoge::TQRStampaCoge(TDmTransitoCoge &dm, QObject *parent)
     };
     auto data = [&q](const char *campo) {
         return [&q, nome = QString::fromLatin1(campo)](const PrintContext &) {
-            const store::Field &f = q.fieldByName(nome);
-            const QDate d = f.asDate();
-            return f.isNull() || d == platform::zeroDate() ? QString() : platform::Regional::current().shortDate(d);
+            const QDate d = ledgerfeed::dataDi(q.fieldByName(nome));
+            return !d.isValid() || d == platform::zeroDate() ? QString() : platform::Regional::current().shortDate(d);
         };
     };
     auto importo = [&q](const char *campo) {
