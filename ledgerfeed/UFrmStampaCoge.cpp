@@ -285,6 +285,13 @@ TFrmStampaCoge::TFrmStampaCoge(TDmTransitoCoge &dm, QWidget *parent)
     blink->setInterval(500);
     blink->setBlinkMode(TVelBlinkLabel::bmBlink);
     blink->setVisibleOnStop(false);
+    {
+        // The text is a few pixels wider than its 358 in this font: widen the label about its
+        // centre rather than cut the first and last letters.
+        const int serve = QFontMetrics(blink->font()).horizontalAdvance(blink->text()) + 4;
+        if (serve > blink->width())
+            blink->setGeometry(219 - (serve - blink->width()) / 2, 236, serve, 19);
+    }
 
     Panel1 = new TPanel(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));

@@ -115,6 +115,7 @@ ReportPreview::ReportPreview(Report &report, QWidget *parent)
     m_canvas->setAlignment(Qt::AlignCenter);
     m_scroll->setWidget(m_canvas);
     m_scroll->setWidgetResizable(false);
+    m_scroll->viewport()->installEventFilter(this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -260,11 +261,12 @@ void ReportPreview::render()
     m_last->setEnabled(m_page < count);
 }
 
-void ReportPreview::resizeEvent(QResizeEvent *event)
+bool ReportPreview::eventFilter(QObject *watched, QEvent *event)
 {
-    QDialog::resizeEvent(event);
-    if (m_mode != Zoom::Percent)
+    // The fitted zooms follow the room the page has, once the layout has given it.
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize && m_mode != Zoom::Percent)
         render();
+    return QDialog::eventFilter(watched, event);
 }
 
 void ReportPreview::keyPressEvent(QKeyEvent *event)

@@ -5,6 +5,7 @@
 #include "platform/report/Report.h"
 #include "platform/report/ReportPreview.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -159,6 +160,17 @@ TEST(ReportPreviewWindow, NavigatesAndZoomsThePreparedPages)
     ReportPreview preview(l.report);
     EXPECT_EQ(preview.windowTitle(), QStringLiteral("Anteprima di stampa - Prova"));
     EXPECT_EQ(preview.currentPage(), 1);
+    // The whole page fits the room the window gives it, whatever its size.
+    preview.setWindowState(Qt::WindowNoState);
+    preview.resize(500, 400);
+    preview.show();
+    QCoreApplication::processEvents();
+    const double small = preview.zoom();
+    preview.resize(700, 700);
+    QCoreApplication::processEvents();
+    EXPECT_GT(preview.zoom(), small);
+    EXPECT_LE(preview.pageImage().width(), 700);
+    preview.hide();
     preview.nextPage();
     preview.nextPage();
     preview.nextPage(); // stays on the last
