@@ -2,6 +2,7 @@
 // detail tables, and moving through a few thousand of them. Each figure is printed as a
 // ratio against the same SQL run through SQLite's C API with prepared statements, in the
 // same run, so the numbers survive a noisy machine.
+#include "BenchSupport.h"
 #include "LargeArchive.h"
 
 #include "store/DataSource.h"
@@ -27,26 +28,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double seconds(const std::function<void()> &f)
-{
-    const auto t0 = Clock::now();
-    f();
-    return std::chrono::duration<double>(Clock::now() - t0).count();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-size_t heapInUse()
-{
-    const struct mallinfo2 mi = mallinfo2();
-    return mi.uordblks + mi.hblkhd;
-}
+using bench::heapInUse;
+using bench::median;
+using bench::seconds;
 
 const char *kKey = "Cassa;NumeroRegistrazione;DataRegistrazione";
 const char *kDrawer = "ABICAB = '000000001' and NumeroCC = '00000000000000000000'";

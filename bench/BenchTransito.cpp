@@ -2,6 +2,8 @@
 // (file plus marking) through LedgerFeed's data module, each as a ratio against the same
 // SELECT through SQLite's C API plus writing the same bytes with fwrite, in the same run.
 // Both sides make the file durable (fsync), as a transfer file must be.
+#include "BenchSupport.h"
+
 #include "ledgerfeed/UDMTransitoCoge.h"
 #include "store/Connection.h"
 #include "store/Schema.h"
@@ -31,32 +33,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double seconds(const std::function<void()> &f)
-{
-    const auto t0 = Clock::now();
-    f();
-    return std::chrono::duration<double>(Clock::now() - t0).count();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-size_t heapInUse()
-{
-    const struct mallinfo2 mi = mallinfo2();
-    return mi.uordblks + mi.hblkhd;
-}
-
-void check(int rc, sqlite3 *db, const char *what)
-{
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
-        throw std::runtime_error(std::string(what) + ": " + sqlite3_errmsg(db));
-}
+using bench::check;
+using bench::heapInUse;
+using bench::median;
+using bench::seconds;
 
 const char *kSelect = "Select * from Coge where DataRegistrazione between ? and ? and Flag = 0 "
                       "order by Cassa, DataRegistrazione, NumeroRegistrazione";
@@ -67,27 +47,8 @@ const char *kAl = "2026-03-31";
 // spread over five desks, booked day by day.
 void generate(const QString &path, int lines)
 {
-    QFile::remove(path);
-    QFile::remove(path + QStringLiteral("-wal"));
-    QFile::remove(path + QStringLiteral("-shm"));
-    {
-        store::Connection c(QStringLiteral("sqlite:") + path);
-        store::createSchema(c, false);
-    }
-    sqlite3 *db = nullptr;
-    check(sqlite3_open(path.toUtf8().constData(), &db), db, "open");
-    sqlite3_exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN", nullptr, nullptr, nullptr);
-    std::vector<std::pair<std::string, std::string>> indexes;
-    {
-        sqlite3_stmt *st;
-        sqlite3_prepare_v2(db, "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL", -1, &st, nullptr);
-        while (sqlite3_step(st) == SQLITE_ROW)
-            indexes.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)),
-                                 reinterpret_cast<const char *>(sqlite3_column_text(st, 1)));
-        sqlite3_finalize(st);
-        for (const auto &idx : indexes)
-            check(sqlite3_exec(db, ("DROP INDEX " + idx.first).c_str(), nullptr, nullptr, nullptr), db, "drop index");
-    }
+    bench::BulkLoad load(path);
+    sqlite3 *db = load.db();
     sqlite3_stmt *ins;
     check(sqlite3_prepare_v2(db,
                              "INSERT INTO Coge (Cassa, NumeroRegistrazione, DataRegistrazione, Riga, Conto, NumeroDocumento, "
@@ -104,7 +65,7 @@ void generate(const QString &path, int lines)
     int written = 0;
     for (int reg = 0; written < lines; ++reg) {
         const int day = 1 + int(31LL * written / lines);
-        char date[16];
+        char date[24];
         std::snprintf(date, sizeof date, "2026-03-%02d", day);
         const int desk = desks[reg % 5];
         const int number = ++numbers[desk];
@@ -137,10 +98,7 @@ void generate(const QString &path, int lines)
         }
     }
     sqlite3_finalize(ins);
-    for (const auto &idx : indexes)
-        check(sqlite3_exec(db, idx.second.c_str(), nullptr, nullptr, nullptr), db, "create index");
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
+    load.finish();
 }
 
 // --- the reference: the same SELECT through the C API, the same bytes through fwrite --------

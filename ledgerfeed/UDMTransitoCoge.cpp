@@ -166,18 +166,14 @@ void TDmTransitoCoge::AggiornaCoge(std::vector<Chiave> &chiavi)
         marcate += q.numRowsAffected();
         q.finish();
     }
-    if (marcate < qint64(chiavi.size()))
-        throw ledgerfeed::MarcaturaNonEseguita(
-            QStringLiteral("Marcatura non eseguita: delle %1 righe scritte nel file solo %2 risultano ancora da "
-                           "trasferire (un'altra postazione ne ha trasferite nel frattempo).\n"
-                           "Nessuna riga è stata segnata e il file Coge non è stato sostituito.")
-                .arg(chiavi.size())
-                .arg(marcate));
-    if (marcate > qint64(chiavi.size()))
-        throw ledgerfeed::MarcaturaNonEseguita(
-            QStringLiteral("Marcatura non eseguita: le chiavi delle %1 righe scritte nel file individuano %2 righe "
-                           "da trasferire (righe senza numero di riga con la stessa registrazione).\n"
-                           "Nessuna riga è stata segnata e il file Coge non è stato sostituito.")
-                .arg(chiavi.size())
-                .arg(marcate));
+    if (marcate == qint64(chiavi.size()))
+        return;
+    const QString perche = marcate < qint64(chiavi.size())
+        ? QStringLiteral("delle %1 righe scritte nel file solo %2 risultano ancora da trasferire (un'altra "
+                         "postazione ne ha trasferite nel frattempo)")
+        : QStringLiteral("le chiavi delle %1 righe scritte nel file individuano %2 righe da trasferire (righe "
+                         "senza numero di riga con la stessa registrazione)");
+    throw ledgerfeed::MarcaturaNonEseguita(
+        QStringLiteral("Marcatura non eseguita: %1.\nNessuna riga è stata segnata e il file Coge non è stato sostituito.")
+            .arg(perche.arg(chiavi.size()).arg(marcate)));
 }

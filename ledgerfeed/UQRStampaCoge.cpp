@@ -15,6 +15,24 @@ using platform::report::PrintContext;
 
 const QString kImporto = QStringLiteral("#,##0.00");
 
+// A field as a data-aware control shows it: text as it is, dates in the short format (an
+// empty date as nothing), amounts in the euro format (an empty amount as nothing).
+QString comeTesto(const store::Field &f)
+{
+    return f.asString();
+}
+
+QString comeData(const store::Field &f)
+{
+    const QDate d = ledgerfeed::dataDi(f);
+    return !d.isValid() || d == platform::zeroDate() ? QString() : platform::Regional::current().shortDate(d);
+}
+
+QString comeImporto(const store::Field &f)
+{
+    return f.isNull() ? QString() : platform::Regional::current().formatFloat(kImporto, f.asFloat());
+}
+
 QFont arial(double points, bool bold = false)
 {
     QFont f(QStringLiteral("Arial"));
@@ -57,23 +75,13 @@ TQRStampaCoge::TQRStampaCoge(TDmTransitoCoge &dm, QObject *parent)
     const QFont grassetto = arial(10, true);
     const QFont dettaglio = arial(8);
 
-    // A field's text as a data-aware control shows it: dates in the short format (an
-    // empty date as nothing), amounts through their format.
-    auto testo = [&q](const char *campo) {
-        return [&q, nome = QString::fromLatin1(campo)](const PrintContext &) { return q.fieldByName(nome).asString(); };
+    // A field of the current line in the form its column shows.
+    auto colonna = [&q](const char *campo, QString (*forma)(const store::Field &)) {
+        return [&q, nome = QString::fromLatin1(campo), forma](const PrintContext &) { return forma(q.fieldByName(nome)); };
     };
-    auto data = [&q](const char *campo) {
-        return [&q, nome = QString::fromLatin1(campo)](const PrintContext &) {
-            const QDate d = ledgerfeed::dataDi(q.fieldByName(nome));
-            return !d.isValid() || d == platform::zeroDate() ? QString() : platform::Regional::current().shortDate(d);
-        };
-    };
-    auto importo = [&q](const char *campo) {
-        return [&q, nome = QString::fromLatin1(campo)](const PrintContext &) {
-            const store::Field &f = q.fieldByName(nome);
-            return f.isNull() ? QString() : platform::Regional::current().formatFloat(kImporto, f.asFloat());
-        };
-    };
+    auto testo = [&](const char *campo) { return colonna(campo, &comeTesto); };
+    auto data = [&](const char *campo) { return colonna(campo, &comeData); };
+    auto importo = [&](const char *campo) { return colonna(campo, &comeImporto); };
     auto somma = [&r](int indice) {
         return [&r, indice](const PrintContext &) { return platform::Regional::current().formatFloat(kImporto, r.sum(indice)); };
     };

@@ -209,9 +209,7 @@ class CogeRecordRefusal : public ::testing::TestWithParam<Refusal> {
 protected:
     void SetUp() override
     {
-        useFreshEngineSession();
-        store::Session::instance().reset();
-        createLiveArchive(sqliteBackend());
+        freshArchive();
         header();
         dest = folder();
     }

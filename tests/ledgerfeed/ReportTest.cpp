@@ -31,10 +31,8 @@ class TransitoReport : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        useFreshEngineSession();
-        store::Session::instance().reset();
         platform::Clock::set(QDateTime(today, QTime(9, 41, 7)));
-        createLiveArchive(sqliteBackend());
+        freshArchive();
         header();
     }
     void TearDown() override { platform::Clock::reset(); }

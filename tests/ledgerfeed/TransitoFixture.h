@@ -22,6 +22,14 @@ using namespace testsupport;
 const QString L = QStringLiteral("Lombrivo");
 const QDate today(2026, 3, 20);
 
+// A fresh live archive on SQLite for the test (the engine's session starts afresh).
+inline void freshArchive()
+{
+    useFreshEngineSession();
+    store::Session::instance().reset();
+    createLiveArchive(sqliteBackend());
+}
+
 inline void header(const QVariantMap &extra = {})
 {
     QVariantMap v{{"CassaOperativa", 1}, {"DescrizioneAG", "Agenzia Prova"}, {"DataDiLavoro", today},

@@ -32,11 +32,9 @@ class TransitoWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        useFreshEngineSession();
-        store::Session::instance().reset();
         platform::Clock::set(QDateTime(today, QTime(10, 0)));
         platform::Application::setTitle(kTitolo);
-        createLiveArchive(sqliteBackend());
+        freshArchive();
         c = folder(QStringLiteral("disco-c"));
         dest = folder(QStringLiteral("disco-c/coge"));
         platform::Settings::setValue(QStringLiteral("Drives/C"), c);
@@ -67,6 +65,27 @@ protected:
         openings = 0;
         dm.QCoge.afterOpen = [this](store::DataSet &) { ++openings; };
         return *form;
+    }
+
+    // The agency with the lines of the fixture, the window open on March.
+    TFrmStampaCoge &openOnMarch()
+    {
+        header();
+        lines();
+        open();
+        period(QStringLiteral("01/03/2026"), QStringLiteral("31/03/2026"));
+        return *form;
+    }
+
+    // A run of the selected print type that writes the file: the chooser opens on a
+    // folder, the preview shows `lines` lines, the question gets `answer`.
+    void runWithFile(ScriptedResponder &r, int lines, QMessageBox::StandardButton answer = QMessageBox::Yes,
+                     std::function<void()> during = {}, const QString &drivePath = QStringLiteral("C:\\coge"))
+    {
+        chooses(r, drivePath);
+        previews(r, lines, std::move(during));
+        r.answer(answer);
+        form->btSTampa->click();
     }
 
     void period(const QString &dal, const QString &al)
@@ -231,17 +250,11 @@ TEST_F(TransitoWindow, EmptyPeriodIsSaidAfterTheFolderForTheFileTypes)
 
 TEST_F(TransitoWindow, TrialRunWritesTheFileInTheChosenFolderAndTwiceStillMarksNothing)
 {
-    header();
-    lines();
-    TFrmStampaCoge &f = open();
-    period(QStringLiteral("01/03/2026"), QStringLiteral("31/03/2026"));
+    TFrmStampaCoge &f = openOnMarch();
     f.rgTipo->setItemIndex(1);
     for (int run = 0; run < 2; ++run) {
         ScriptedResponder r;
-        chooses(r, QStringLiteral("C:\\coge"));
-        previews(r, 3 + run);
-        r.answer(QMessageBox::Yes);
-        f.btSTampa->click();
+        runWithFile(r, 3 + run);
         ASSERT_EQ(texts(r), (QStringList{"Proseguo generando il file Coge in C:\\coge\\?", "Generazione effettuata!"}));
         EXPECT_EQ(r.requests().front().icon, QMessageBox::Question);
         EXPECT_EQ(r.requests().front().title, kTitolo);
@@ -256,17 +269,11 @@ TEST_F(TransitoWindow, TrialRunWritesTheFileInTheChosenFolderAndTwiceStillMarksN
 
 TEST_F(TransitoWindow, DefinitiveRunMarksTheLinesAndThenEveryTypeFindsNothing)
 {
-    header();
-    lines();
-    TFrmStampaCoge &f = open();
-    period(QStringLiteral("01/03/2026"), QStringLiteral("31/03/2026"));
+    TFrmStampaCoge &f = openOnMarch();
     {
         ScriptedResponder r;
         f.rgTipo->setItemIndex(2);
-        chooses(r, QStringLiteral("C:\\"));
-        previews(r, 3);
-        r.answer(QMessageBox::Yes);
-        f.btSTampa->click();
+        runWithFile(r, 3, QMessageBox::Yes, {}, QStringLiteral("C:\\"));
         EXPECT_EQ(texts(r).last(), QStringLiteral("Generazione effettuata!"));
         EXPECT_EQ(f.Destinazione, QStringLiteral("C:\\")); // a drive's root keeps its "\"
         EXPECT_EQ(cogeIn(c).size(), 3 * 153);
@@ -286,10 +293,7 @@ TEST_F(TransitoWindow, DefinitiveRunMarksTheLinesAndThenEveryTypeFindsNothing)
 
 TEST_F(TransitoWindow, AnnullaInTheChooserAndNoToTheQuestionChangeNothing)
 {
-    header();
-    lines();
-    TFrmStampaCoge &f = open();
-    period(QStringLiteral("01/03/2026"), QStringLiteral("31/03/2026"));
+    TFrmStampaCoge &f = openOnMarch();
     f.rgTipo->setItemIndex(2);
     {
         ScriptedResponder r;
@@ -304,10 +308,7 @@ TEST_F(TransitoWindow, AnnullaInTheChooserAndNoToTheQuestionChangeNothing)
     }
     {
         ScriptedResponder r;
-        chooses(r, QStringLiteral("C:\\coge"));
-        previews(r, 3);
-        r.answer(QMessageBox::No);
-        f.btSTampa->click();
+        runWithFile(r, 3, QMessageBox::No);
         EXPECT_EQ(texts(r), QStringList{"Proseguo generando il file Coge in C:\\coge\\?"});
         EXPECT_TRUE(f.Dal->hasFocus());
         expectIdle();
@@ -318,16 +319,10 @@ TEST_F(TransitoWindow, AnnullaInTheChooserAndNoToTheQuestionChangeNothing)
 
 TEST_F(TransitoWindow, LineAddedWhileThePreviewIsOpenStaysUnmarked)
 {
-    header();
-    lines();
-    TFrmStampaCoge &f = open();
-    period(QStringLiteral("01/03/2026"), QStringLiteral("31/03/2026"));
+    TFrmStampaCoge &f = openOnMarch();
     f.rgTipo->setItemIndex(2);
     ScriptedResponder r;
-    chooses(r, QStringLiteral("C:\\coge"));
-    previews(r, 3, [] { coge(3, 77, QDate(2026, 3, 15), 1); });
-    r.answer(QMessageBox::Yes);
-    f.btSTampa->click();
+    runWithFile(r, 3, QMessageBox::Yes, [] { coge(3, 77, QDate(2026, 3, 15), 1); });
     EXPECT_EQ(texts(r).last(), QStringLiteral("Generazione effettuata!"));
     EXPECT_EQ(records(cogeIn(dest)).size(), 3);
     EXPECT_EQ(flagOf(3, 77), 0);
@@ -337,10 +332,7 @@ TEST_F(TransitoWindow, LineAddedWhileThePreviewIsOpenStaysUnmarked)
 
 TEST_F(TransitoWindow, LeavingAlStartsARunEnterInDalDoesNot)
 {
-    header();
-    lines();
-    TFrmStampaCoge &f = open();
-    period(QStringLiteral("01/03/2026"), QStringLiteral("31/03/2026"));
+    TFrmStampaCoge &f = openOnMarch();
     ScriptedResponder r;
     f.Dal->setFocus();
     QTest::keyClick(f.Dal, Qt::Key_Return); // Enter moves on as Tab does
@@ -361,18 +353,12 @@ TEST_F(TransitoWindow, LeavingAlStartsARunEnterInDalDoesNot)
 
 TEST_F(TransitoWindow, ErrorInTheMiddleOfARunEndsItIdleAndTheNextRunSelectsAfresh)
 {
-    header();
-    lines();
-    TFrmStampaCoge &f = open();
-    period(QStringLiteral("01/03/2026"), QStringLiteral("31/03/2026"));
+    TFrmStampaCoge &f = openOnMarch();
     f.rgTipo->setItemIndex(2);
     {
         ScriptedResponder r;
-        chooses(r, QStringLiteral("C:\\coge"));
         // The folder goes away while the report is on screen.
-        previews(r, 3, [this] { QDir(dest).removeRecursively(); });
-        r.answer(QMessageBox::Yes);
-        f.btSTampa->click();
+        runWithFile(r, 3, QMessageBox::Yes, [this] { QDir(dest).removeRecursively(); });
         ASSERT_EQ(r.requests().size(), 2u);
         EXPECT_EQ(r.last().icon, QMessageBox::Critical);
         EXPECT_TRUE(r.last().text.startsWith(QStringLiteral("Impossibile creare il file"))) << r.last().text.toStdString();
@@ -382,27 +368,18 @@ TEST_F(TransitoWindow, ErrorInTheMiddleOfARunEndsItIdleAndTheNextRunSelectsAfres
     QDir().mkpath(dest);
     coge(1, 40, QDate(2026, 3, 25), 1);
     ScriptedResponder r;
-    chooses(r, QStringLiteral("C:\\coge"));
-    previews(r, 4);
-    r.answer(QMessageBox::Yes);
-    f.btSTampa->click();
+    runWithFile(r, 4);
     EXPECT_EQ(texts(r).last(), QStringLiteral("Generazione effettuata!"));
     EXPECT_EQ(marked(), 5);
 }
 
 TEST_F(TransitoWindow, LineThatDoesNotFitIsRefusedThroughTheErrorReport)
 {
-    header();
-    lines();
     coge(1, 123456, QDate(2026, 3, 10), 1);
-    TFrmStampaCoge &f = open();
-    period(QStringLiteral("01/03/2026"), QStringLiteral("31/03/2026"));
+    TFrmStampaCoge &f = openOnMarch();
     f.rgTipo->setItemIndex(2);
     ScriptedResponder r;
-    chooses(r, QStringLiteral("C:\\coge"));
-    previews(r, 4);
-    r.answer(QMessageBox::Yes);
-    f.btSTampa->click();
+    runWithFile(r, 4);
     ASSERT_EQ(r.requests().size(), 2u);
     EXPECT_TRUE(r.last().text.contains(QStringLiteral("il campo NumeroRegistrazione (123456)"))) << r.last().text.toStdString();
     EXPECT_FALSE(texts(r).contains(QStringLiteral("Generazione effettuata!")));

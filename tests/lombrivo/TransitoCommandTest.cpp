@@ -23,9 +23,7 @@ class TransitoCommand : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        useFreshEngineSession();
-        store::Session::instance().reset();
-        createLiveArchive(sqliteBackend());
+        freshArchive();
         header();
         coge(1, 10, QDate(2026, 3, 2), 1);
         coge(4, 11, QDate(2026, 3, 31), 1);
