@@ -96,7 +96,13 @@ QString shellProbePath()
 
 QStringList waitForShellProbe(int timeoutMs)
 {
-    const QString path = QDir(home()).absoluteFilePath(QStringLiteral("shellprobe.txt"));
+    return waitForShellProbeOf(QStringLiteral("shellprobe"), timeoutMs);
+}
+
+QStringList waitForShellProbeOf(const QString &program, int timeoutMs)
+{
+    const QString base = program == u"shellprobe" ? program : QStringLiteral("shellprobe-") + program;
+    const QString path = QDir(home()).absoluteFilePath(base + QStringLiteral(".txt"));
     QDeadlineTimer deadline(timeoutMs);
     while (!QFileInfo::exists(path) && !deadline.hasExpired())
         QThread::msleep(20);

@@ -25,5 +25,7 @@ QString shellProbePath();
 // What the probe recorded (working folder, then one argument a line), waiting for it to
 // run; empty when it did not run in time.
 QStringList waitForShellProbe(int timeoutMs = 15000);
+// The same for the probe started under a program's name ("Rilevo").
+QStringList waitForShellProbeOf(const QString &program, int timeoutMs = 15000);
 
 } // namespace testsupport

@@ -1,0 +1,26 @@
+#pragma once
+
+// What a catalogue entry does, the same in both appearances of the menu.
+
+#include "Catalogo.h"
+
+class QWidget;
+
+namespace moravista {
+
+class TFormat;
+
+// Performs the entry: starts its program, or opens the service it names. `menu` is the
+// running main form (the mode dialog checks it against the menu mode, the support form
+// belongs to it); `ff` is the form's diskette-format component. Closing the menu is the
+// form's own business and is not done here.
+void EseguiVoce(const Voce &voce, QWidget *menu, TFormat &ff);
+
+// The mode dialog, then the menu-mode guard, whatever closed the dialog.
+void ScegliModoMenu(QWidget *menu);
+// The support request form, owned by the menu while it is open.
+void RichiestaSupporto(QWidget *menu);
+// Diskette formatting, once the screen is repainted.
+void FormattaDischetti(TFormat &ff);
+
+} // namespace moravista

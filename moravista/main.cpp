@@ -1,0 +1,13 @@
+// Moravista: the general menu of the suite, the user's entry to every procedure.
+#include "Avvio.h"
+
+#include "platform/Application.h"
+
+int main(int argc, char **argv)
+{
+    platform::Application app(argc, argv);
+    std::unique_ptr<QWidget> menu = moravista::AvviaMenu();
+    if (!menu)
+        return 0;
+    return app.exec();
+}
