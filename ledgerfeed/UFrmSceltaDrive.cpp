@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -186,6 +188,18 @@ void TFrmSceltaDrive::FormCreate()
     }
     connect(cbdr, &QComboBox::activated, this, &TFrmSceltaDrive::cbdrChange);
     m_gestore = std::make_unique<platform::ScopedErrorHandler>([this](const std::exception &e) { AppException(e); });
+}
+
+void TFrmSceltaDrive::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // Centred on the screen, not on the window that opens it.
+    const QScreen *screen = this->screen();
+    if (screen && !event->spontaneous()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
 }
 
 QChar TFrmSceltaDrive::driveCorrente() const

@@ -67,6 +67,9 @@ public Q_SLOTS:
     void btAnnullaClick();
     void reject() override;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void FormCreate();
     void cbdrChange(int index);

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -54,6 +55,11 @@ TEST_F(Chooser, OpensOnCWithoutAWordWhenTheRemovableDriveIsNotReady)
     EXPECT_EQ(d.dl->items(), (QStringList{"C:\\", "C:\\Archivio", "C:\\Documenti"}));
     EXPECT_EQ(d.Label1->text(), QStringLiteral("Selezionare la directory di destinazione\ndegli archivi e premere OK"));
     EXPECT_FALSE(d.windowFlags() & Qt::WindowCloseButtonHint);
+    QWidget owner;
+    owner.setGeometry(0, 0, 200, 100);
+    TFrmSceltaDrive shown(&owner);
+    shown.show();
+    EXPECT_LE((shown.frameGeometry().center() - shown.screen()->availableGeometry().center()).manhattanLength(), 2);
 }
 
 TEST_F(Chooser, OpensOnTheRemovableDriveWhenItHasAMedium)

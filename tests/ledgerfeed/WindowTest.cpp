@@ -402,8 +402,13 @@ TEST_F(TransitoWindow, HelpPanelAndUscita)
     ASSERT_TRUE(platform::Help::window());
     EXPECT_TRUE(platform::Help::window()->isVisible());
     platform::Help::window()->close();
+    // Closing the window with the focus in "al" is no exit from it: no run starts.
+    ScriptedResponder r;
+    f.Al->setFocus();
     f.Color95Button1->click();
     EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(r.formsShown(), 0);
+    EXPECT_TRUE(r.empty());
 }
 
 } // namespace
