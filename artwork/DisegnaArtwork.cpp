@@ -1,6 +1,7 @@
 // Draws the suite's pictures: the menu's background photograph (a rendered lake at
-// dusk, written as JPEG), its central picture, the buttons' glyphs, the help picture and
-// the support form's button pictures. Everything is painted here; no outside artwork.
+// dusk, written as JPEG), its central picture, the buttons' glyphs, the help picture,
+// the support form's button pictures and the application bar's button pictures.
+// Everything is painted here; no outside artwork.
 //
 //   moravista_artwork <output folder>
 #include <QDir>
@@ -475,6 +476,46 @@ std::map<QString, std::function<void(QPainter &)>> disegniPulsanti()
     return d;
 }
 
+// The bar's own button: a screen with its bar docked at the edge and the arrow that
+// moves it to the other one.
+void disegnaProprieta(QPainter &p)
+{
+    p.setPen(tratto(QColor(40, 44, 60), 1.2));
+    p.setBrush(verticale(4, 24, QColor(150, 200, 255), QColor(60, 110, 200)));
+    p.drawRoundedRect(QRectF(3, 4, 26, 19), 1.5, 1.5);
+    p.fillRect(QRectF(4, 18.5, 24, 4), QColor(20, 30, 90));
+    p.setBrush(QColor(200, 200, 210));
+    p.drawRect(QRectF(12, 23, 8, 3));
+    p.drawRect(QRectF(8, 26, 16, 2));
+    p.setPen(tratto(QColor(255, 230, 90), 2));
+    p.drawLine(QPointF(16, 7), QPointF(16, 16));
+    p.drawLine(QPointF(12.5, 10.5), QPointF(16, 7));
+    p.drawLine(QPointF(19.5, 10.5), QPointF(16, 7));
+}
+
+// A glyph strip of three images side by side: up, disabled (the shape in greys) and
+// pressed (one pixel down and to the right, a little darker). The key colour stays.
+QImage striscia(const QImage &su)
+{
+    const int l = su.height();
+    const QRgb chiave = su.pixel(0, l - 1);
+    QImage out(l * 3, l, QImage::Format_RGB32);
+    out.fill(chiave);
+    for (int y = 0; y < l; ++y)
+        for (int x = 0; x < l; ++x) {
+            const QRgb c = su.pixel(x, y);
+            if (c == chiave)
+                continue;
+            out.setPixel(x, y, c);
+            const int grigio = std::min(255, 110 + qGray(c) / 2);
+            out.setPixel(l + x, y, qRgb(grigio, grigio, grigio));
+            if (x + 1 < l && y + 1 < l)
+                out.setPixel(2 * l + x + 1, y + 1, QColor(c).darker(118).rgb());
+        }
+    out.setPixel(0, l - 1, chiave);
+    return out;
+}
+
 // The help picture: a lifebuoy-coloured question mark over the label it covers.
 QImage aiuto(int lato)
 {
@@ -537,6 +578,18 @@ int main(int argc, char **argv)
         const QString file = nome == u"glifo" || modulo ? nome + QStringLiteral(".png")
                                                        : QStringLiteral("attiva_") + nome + QStringLiteral(".png");
         ok = salva(glifo(modulo ? 24 : 32, disegno), dir, file) && ok;
+    }
+    // The application bar's buttons: smaller pictures, a strip of three for some.
+    auto disegni = disegniPulsanti();
+    disegni["proprieta"] = disegnaProprieta;
+    const std::pair<const char *, bool> barra[] = {
+        {"proprieta", false}, {"tabelle", false}, {"sportello", false}, {"quadratura", false},
+        {"chiusura", false}, {"obbligatorie", true}, {"controllo", true}, {"assegni", true},
+        {"storico", true}, {"soccorso", false}, {"sistema", false}, {"utilita", false},
+        {"uscita", true}};
+    for (const auto &[nome, tre] : barra) {
+        const QImage g = glifo(24, disegni.at(QString::fromLatin1(nome)));
+        ok = salva(tre ? striscia(g) : g, dir, QStringLiteral("barra_%1.png").arg(QLatin1String(nome))) && ok;
     }
     return ok ? 0 : 1;
 }

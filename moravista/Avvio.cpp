@@ -1,4 +1,5 @@
 #include "Avvio.h"
+#include "UDemoBar.h"
 #include "UFrmMenuGenerale.h"
 
 #include "shared/NordaLib.h"
@@ -64,8 +65,7 @@ std::unique_ptr<QWidget> CreaFormPrincipale(Aspetto aspetto)
     if (aspetto == Aspetto::Barra) {
         if (const CreazioneBarra &crea = creazioneBarra())
             return crea();
-        Avviso(QStringLiteral("Il menu a barra applicazioni non è disponibile in questa versione: "
-                              "si apre il menu a finestra."));
+        return std::make_unique<TDemoBar>();
     }
     return std::make_unique<TFrmMenuGenerale>();
 }

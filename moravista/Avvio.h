@@ -21,7 +21,7 @@ Aspetto AspettoPerTipoMenu(const QString &tipoMenu);
 // reads as empty text.
 QString LeggiTipoMenu();
 
-// The application bar's form is made by its own unit, which hands its maker in here.
+// Who makes the application bar's form; without a maker of its own, TDemoBar.
 using CreazioneBarra = std::function<std::unique_ptr<QWidget>()>;
 void ImpostaCreazioneBarra(CreazioneBarra crea);
 

@@ -4,6 +4,10 @@
 
 #include "Catalogo.h"
 
+#include "platform/Application.h"
+
+#include <exception>
+
 class QWidget;
 
 namespace moravista {
@@ -22,5 +26,16 @@ void ScegliModoMenu(QWidget *menu);
 void RichiestaSupporto(QWidget *menu);
 // Diskette formatting, once the screen is repainted.
 void FormattaDischetti(TFormat &ff);
+
+// Runs a handler's work; what it throws goes to the program's error report.
+template <typename F>
+void Protetto(F &&lavoro)
+{
+    try {
+        lavoro();
+    } catch (const std::exception &e) {
+        platform::Application::handleException(e);
+    }
+}
 
 } // namespace moravista

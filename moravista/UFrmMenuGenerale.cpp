@@ -92,17 +92,6 @@ QPixmap immagine(const QString &nome)
     return QPixmap(QStringLiteral(":/artwork/") + nome);
 }
 
-// Runs a handler's work; what it throws goes to the program's error report.
-template <typename F>
-void protetto(F &&lavoro)
-{
-    try {
-        lavoro();
-    } catch (const std::exception &e) {
-        platform::Application::handleException(e);
-    }
-}
-
 } // namespace
 
 TFrmMenuGenerale::TFrmMenuGenerale(QWidget *parent)
@@ -223,7 +212,7 @@ void TFrmMenuGenerale::creaPulsanti()
             const Voce voce = g->voci.first();
             connect(b, &TVelColorBtn::clicked, this, [this, voce] {
                 HideAllPanels();
-                protetto([&] { moravista::AvviaVoce(voce); });
+                moravista::Protetto([&] { moravista::AvviaVoce(voce); });
             });
         }
     }
@@ -385,7 +374,7 @@ void TFrmMenuGenerale::btStampeStoricheClick()
 {
     QObject *pulsante = sender();
     bool esiste = false;
-    protetto([&] { esiste = moravista::ControllaStorico(*Lalias); });
+    moravista::Protetto([&] { esiste = moravista::ControllaStorico(*Lalias); });
     if (esiste)
         apriGruppo(pulsante);
 }
@@ -407,7 +396,7 @@ void TFrmMenuGenerale::eseguiVoce(const Voce &voce)
         close();
         return;
     }
-    protetto([&] { moravista::EseguiVoce(voce, this, *ff); });
+    moravista::Protetto([&] { moravista::EseguiVoce(voce, this, *ff); });
 }
 
 void TFrmMenuGenerale::regolaAiuto(const QPoint &clientPos)

@@ -176,6 +176,8 @@ bool save(const QString &file, const Model &m, const QString &rootName)
     QSaveFile f(file);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Text))
         return false;
+    // The settings of the agency's desk are the owner's alone.
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QTextStream out(&f);
     out.setEncoding(QStringConverter::Utf8);
     out << "; Registro di Moravista: " << rootName << '\n';
@@ -209,7 +211,7 @@ bool mutate(Registry::Root root, const std::function<bool(Model &)> &change)
     const QString file = Registry::fileOf(root);
     Paths::ensure(Paths::registryDir());
     const QByteArray lockPath = QFile::encodeName(file + QStringLiteral(".lock"));
-    const int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    const int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd >= 0) {
         while (::flock(fd, LOCK_EX) < 0 && errno == EINTR) {
         }

@@ -3,6 +3,7 @@
 #include "MenuFixture.h"
 
 #include "moravista/Avvio.h"
+#include "moravista/UDemoBar.h"
 #include "moravista/Utilita.h"
 
 #include "shared/NordaLib.h"
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScreen>
 #include <QThread>
 #include <QTimer>
 
@@ -132,15 +134,21 @@ TEST_F(Avvio, ARunningConverterStopsASecondMenuBeforeAnyWindow)
     EXPECT_FALSE(QFile::exists(QDir(testsupport::home()).absoluteFilePath(QStringLiteral("shellprobe-CurrencyCalc.txt"))));
 }
 
-TEST_F(Avvio, WithoutTheBarInThisBuildZeroOpensTheWindowMenuAndSaysSo)
+TEST_F(Avvio, ZeroOpensTheBarDockedAtTheBottomOfTheScreen)
 {
     scriviTipoMenu(QStringLiteral("0"));
     ScriptedResponder r;
     form = moravista::AvviaMenu();
     ASSERT_TRUE(form);
-    EXPECT_EQ(form->objectName(), QStringLiteral("FrmMenuGenerale"));
-    ASSERT_EQ(r.requests().size(), 1u);
-    EXPECT_EQ(r.last().title, QStringLiteral("Attenzione"));
+    auto *barra = qobject_cast<TDemoBar *>(form.get());
+    ASSERT_TRUE(barra);
+    EXPECT_EQ(barra->objectName(), QStringLiteral("DemoBar"));
+    EXPECT_TRUE(barra->isVisible());
+    const QRect schermo = barra->screen()->geometry();
+    EXPECT_EQ(barra->geometry(), QRect(0, schermo.height() - 40, schermo.width(), 40));
+    // The start's ledger check runs once the loop does, and finds the archive.
+    QTest::qWait(50);
+    EXPECT_TRUE(r.empty());
 }
 
 TEST_F(Avvio, ADamagedModeSettingIsSaidAndTheWindowMenuOpens)
@@ -156,24 +164,31 @@ TEST_F(Avvio, ADamagedModeSettingIsSaidAndTheWindowMenuOpens)
     EXPECT_TRUE(r.last().text.contains(QStringLiteral("TipoMenu")));
 }
 
-TEST_F(Avvio, TheDropFileIsTakenOverWhenTheMenuIsCreated)
+TEST_F(Avvio, TheDropFileIsTakenOverByEitherAppearanceWhenItIsCreated)
 {
-    platform::Clock::set(QDate(2026, 12, 14));
-    {
-        FileDrop drop("2.0.301/12/2026 e il resto");
-        ScriptedResponder r;
-        TFrmMenuGenerale menu;
-        EXPECT_TRUE(r.empty());
-        EXPECT_FALSE(QFile::exists(moravista::FileAggiornamento()));
-    }
-    EXPECT_EQ(valoreAggiornamento("Versione"), QStringLiteral("2.0.3"));
-    EXPECT_EQ(valoreAggiornamento("Data"), QStringLiteral("01/12/2026"));
-    EXPECT_EQ(valoreAggiornamento("DataEsecuzione"), QStringLiteral("14/12/2026"));
+    const std::pair<const char *, std::function<std::unique_ptr<QWidget>()>> forme[] = {
+        {"2.0.3", [] { return std::make_unique<TFrmMenuGenerale>(); }},
+        {"2.0.4", [] { return std::make_unique<TDemoBar>(); }},
+    };
+    for (const auto &[versione, crea] : forme) {
+        SCOPED_TRACE(versione);
+        platform::Clock::set(QDate(2026, 12, 14));
+        {
+            FileDrop drop(QByteArray(versione) + "01/12/2026 e il resto");
+            ScriptedResponder r;
+            const std::unique_ptr<QWidget> menu = crea();
+            EXPECT_TRUE(r.empty());
+            EXPECT_FALSE(QFile::exists(moravista::FileAggiornamento()));
+        }
+        EXPECT_EQ(valoreAggiornamento("Versione"), QString::fromLatin1(versione));
+        EXPECT_EQ(valoreAggiornamento("Data"), QStringLiteral("01/12/2026"));
+        EXPECT_EQ(valoreAggiornamento("DataEsecuzione"), QStringLiteral("14/12/2026"));
 
-    // A later start without a new file changes nothing.
-    platform::Clock::set(QDate(2026, 12, 20));
-    TFrmMenuGenerale ancora;
-    EXPECT_EQ(valoreAggiornamento("DataEsecuzione"), QStringLiteral("14/12/2026"));
+        // A later start without a new file changes nothing.
+        platform::Clock::set(QDate(2026, 12, 20));
+        crea();
+        EXPECT_EQ(valoreAggiornamento("DataEsecuzione"), QStringLiteral("14/12/2026"));
+    }
 }
 
 TEST_F(Avvio, AShortDropFileIsReportedOnceLeftForTheNextStartAndTheMenuOpens)

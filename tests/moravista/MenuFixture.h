@@ -65,6 +65,17 @@ inline TColor95Button *voce(const QWidget *pannello, const QString &didascalia)
     return nullptr;
 }
 
+// The user goes to another window and comes back: `w` is activated anew.
+inline void riattiva(QWidget *w)
+{
+    QWidget altra;
+    altra.show();
+    altra.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&altra));
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+}
+
 inline void clicca(QWidget *w)
 {
     ASSERT_TRUE(w);

@@ -151,12 +151,7 @@ TEST_F(Finestra, ActivationRepeatsTheLedgerCheck)
     moravista::Pannello *tabelle = pannello(1);
     EXPECT_EQ(tabelle->height(), 260);
     impostaFlagCoge(QStringLiteral("SI"));
-    QWidget altra;
-    altra.show();
-    altra.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&altra));
-    menu->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(menu.get()));
+    riattiva(menu.get());
     EXPECT_EQ(tabelle->height(), 387);
     EXPECT_TRUE(trova<moravista::Pannello>(*tabelle, QStringLiteral("pnCoge"))->isVisibleTo(tabelle));
 }

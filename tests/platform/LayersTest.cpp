@@ -64,6 +64,21 @@ TEST(Registry, ValuesSurviveAnotherInstanceAndKeepTheirType)
     EXPECT_THROW(other.readString(QStringLiteral("Impostazioni")), platform::RegistryError);
 }
 
+TEST(Registry, TheFileIsTheOwnersAlone)
+{
+    Registry reg;
+    ASSERT_TRUE(reg.openKey(QStringLiteral("Software\\Moravista\\Menu"), true));
+    reg.writeString(QStringLiteral("TipoMenu"), QStringLiteral("0"));
+    const QString file = Registry::fileOf(Registry::Root::LocalMachine);
+    const auto soloProprietario = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const auto altri = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther
+        | QFileDevice::WriteOther;
+    EXPECT_EQ(QFile::permissions(file) & (soloProprietario | altri), soloProprietario);
+    // Kept when the file is written again.
+    reg.writeBinaryData(QString(), QByteArray("\x01\x02", 2));
+    EXPECT_EQ(QFile::permissions(file) & (soloProprietario | altri), soloProprietario);
+}
+
 TEST(Registry, DeletingValuesAndKeys)
 {
     Registry reg;
