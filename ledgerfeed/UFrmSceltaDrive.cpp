@@ -187,6 +187,9 @@ void TFrmSceltaDrive::FormCreate()
         }
     }
     connect(cbdr, &QComboBox::activated, this, &TFrmSceltaDrive::cbdrChange);
+    // With no drive ready (C: set to a folder that is gone) there is nothing to choose.
+    Button1->setEnabled(!dl->Directory().isEmpty());
+    connect(dl, &TDirectoryListBox::changed, this, [this](const QString &d) { Button1->setEnabled(!d.isEmpty()); });
     m_gestore = std::make_unique<platform::ScopedErrorHandler>([this](const std::exception &e) { AppException(e); });
 }
 

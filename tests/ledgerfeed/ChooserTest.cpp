@@ -62,6 +62,17 @@ TEST_F(Chooser, OpensOnCWithoutAWordWhenTheRemovableDriveIsNotReady)
     EXPECT_LE((shown.frameGeometry().center() - shown.screen()->availableGeometry().center()).manhattanLength(), 2);
 }
 
+TEST_F(Chooser, WithNoDriveReadyThereIsNothingToChoose)
+{
+    platform::Settings::setValue(QStringLiteral("Drives/C"), c + QStringLiteral("-sparito"));
+    ScriptedResponder responder;
+    TFrmSceltaDrive d;
+    EXPECT_TRUE(responder.empty());
+    EXPECT_EQ(d.dl->Directory(), QString());
+    EXPECT_FALSE(d.Button1->isEnabled());
+    EXPECT_TRUE(d.btAnnulla->isEnabled());
+}
+
 TEST_F(Chooser, OpensOnTheRemovableDriveWhenItHasAMedium)
 {
     QDir().mkpath(a);
