@@ -21,22 +21,46 @@ static QDate oZero(const QDate &data)
     return data.isValid() ? data : platform::zeroDate();
 }
 
-static QString cifre(int valore, int larghezza)
+// The last `larghezza` decimal digits of a number, "0" in front.
+static void cifre(QByteArray &out, int valore, int larghezza)
 {
-    return QStringLiteral("%1").arg(valore, larghezza, 10, QLatin1Char('0'));
+    char buf[12];
+    for (int i = larghezza - 1; i >= 0; --i, valore /= 10)
+        buf[i] = char('0' + valore % 10);
+    out.append(buf, larghezza);
+}
+
+static void conTrattini(QByteArray &out, const QDate &data)
+{
+    // The hyphens are the record's own, whatever the regional date separator.
+    const QDate d = oZero(data);
+    cifre(out, d.day(), 2);
+    out.append('-');
+    cifre(out, d.month(), 2);
+    out.append('-');
+    cifre(out, d.year(), 4);
+}
+
+static void compatta(QByteArray &out, const QDate &data)
+{
+    const QDate d = oZero(data);
+    cifre(out, d.year(), 4);
+    cifre(out, d.month(), 2);
+    cifre(out, d.day(), 2);
 }
 
 QString DataConTrattini(const QDate &data)
 {
-    // The hyphens are the record's own, whatever the regional date separator.
-    const QDate d = oZero(data);
-    return cifre(d.day(), 2) + u'-' + cifre(d.month(), 2) + u'-' + cifre(d.year(), 4);
+    QByteArray out;
+    conTrattini(out, data);
+    return QString::fromLatin1(out);
 }
 
 QString DataCompatta(const QDate &data)
 {
-    const QDate d = oZero(data);
-    return cifre(d.year(), 4) + cifre(d.month(), 2) + cifre(d.day(), 2);
+    QByteArray out;
+    compatta(out, data);
+    return QString::fromLatin1(out);
 }
 
 QString ImportoCoge(double valore)
@@ -171,15 +195,15 @@ QByteArray RecordCoge::record() const
     const int cassa = m_cassa.asInteger();
     if (cassa < 0 || cassa > 9)
         rifiuta(m_cassa, m_cassa.asString(), QStringLiteral("non è di una sola cifra"));
-    r += QByteArray::number(cassa);
+    cifre(r, cassa, 1);
     const int numero = m_numero.asInteger();
     if (numero < 0 || numero > 99999)
         rifiuta(m_numero, m_numero.asString(), QStringLiteral("supera le 5 cifre previste"));
-    r += RiempiZeri(5, QString::number(numero)).toLatin1();
-    r += DataConTrattini(dataDi(m_data)).toLatin1();
+    cifre(r, numero, 5); // RiempiZeri to 5
+    conTrattini(r, dataDi(m_data));
     testo(r, m_conto, 8);
     testo(r, m_documento, 10);
-    r += DataCompatta(dataDi(m_dataDocumento)).toLatin1();
+    compatta(r, dataDi(m_dataDocumento));
     testo(r, m_riferimento, 10);
     testo(r, m_anno, 4);
     testo(r, m_causale, 3);
@@ -193,7 +217,7 @@ QByteArray RecordCoge::record() const
     const int flag = m_flag.asInteger();
     if (flag < 0 || flag > 9)
         rifiuta(m_flag, m_flag.asString(), QStringLiteral("non è di una sola cifra"));
-    r += QByteArray::number(flag);
+    cifre(r, flag, 1);
     importo(r, m_varie);
     // Every field has its width, so the record is whole; the cut to 151 never bites.
     return r.left(kLunghezzaRecord);
