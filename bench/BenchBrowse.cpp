@@ -8,6 +8,7 @@
 #include "store/DataSource.h"
 #include "store/Session.h"
 #include "store/Table.h"
+#include "store/agency/Process.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -195,6 +196,7 @@ struct Reference {
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    store::setUpProcess();
     int registrations = 1000000;
     int moves = 5000;
     int repeat = 5;

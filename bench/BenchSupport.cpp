@@ -1,7 +1,7 @@
 #include "BenchSupport.h"
 
 #include "store/Connection.h"
-#include "store/Schema.h"
+#include "store/agency/Schema.h"
 
 #include <QFile>
 

@@ -5,9 +5,8 @@
 #include "BenchSupport.h"
 
 #include "ledgerfeed/UDMTransitoCoge.h"
-#include "store/Connection.h"
-#include "store/Schema.h"
 #include "store/Session.h"
+#include "store/agency/Process.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -209,6 +208,7 @@ QByteArray readAll(const QString &file)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    store::setUpProcess();
     int lines = 1000000;
     int repeat = 3;
     QString path = QDir::temp().absoluteFilePath(QStringLiteral("moravista-bench-transito.sqlite"));

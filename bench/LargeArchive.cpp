@@ -1,9 +1,6 @@
 #include "LargeArchive.h"
 #include "BenchSupport.h"
 
-#include "store/Connection.h"
-#include "store/Schema.h"
-#include "store/Session.h"
 
 #include <QDate>
 #include <QFile>

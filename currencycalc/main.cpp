@@ -3,10 +3,12 @@
 #include "ConverterForm.h"
 
 #include "platform/Application.h"
+#include "store/agency/Process.h"
 
 int main(int argc, char **argv)
 {
     platform::Application app(argc, argv);
+    store::setUpProcess();
     platform::Application::setTitle(QStringLiteral("Currency Calc"));
     currencycalc::ConverterForm form(currencycalc::readRate());
     form.show();

@@ -4,10 +4,12 @@
 #include "UFrmStampaCoge.h"
 
 #include "platform/Application.h"
+#include "store/agency/Process.h"
 
 int main(int argc, char **argv)
 {
     platform::Application app(argc, argv);
+    store::setUpProcess();
     platform::Application::setTitle(QStringLiteral("Transito Moravista/Coge"));
     try {
         TDmTransitoCoge DmTransitoCoge;

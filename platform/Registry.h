@@ -1,17 +1,16 @@
 #pragma once
 
+#include "platform/Error.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
-#include <stdexcept>
-
 namespace platform {
 
-class RegistryError : public std::runtime_error {
+class RegistryError : public Error {
 public:
-    explicit RegistryError(const QString &message)
-        : std::runtime_error(message.toStdString()) {}
+    using Error::Error;
 };
 
 // The desktop registry: keys holding named string and binary values, one file per root

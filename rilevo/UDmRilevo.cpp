@@ -5,7 +5,6 @@
 #include "platform/Regional.h"
 #include "store/Connection.h"
 #include "store/Error.h"
-#include "store/Session.h"
 
 #include <QPair>
 
@@ -35,6 +34,14 @@ void tabella(store::Table &t, const char *name, const QString &database, const c
 {
     prepara(t, name, database);
     t.setTableName(QString::fromLatin1(file));
+}
+
+// The key of the new registration, on a row being appended to one of its tables.
+void nuovaChiave(store::Table &t, int cassa, int numero, const QDate &data)
+{
+    t.fieldByName(QStringLiteral("Cassa")).setAsInteger(cassa);
+    t.fieldByName(QStringLiteral("NumeroRegistrazione")).setAsInteger(numero);
+    t.fieldByName(QStringLiteral("DataRegistrazione")).setAsDate(data);
 }
 
 // Closes the reversal's own tables on every way out, so that a failure leaves none open.
@@ -181,15 +188,36 @@ void TDmRilevo::setText(RilevoView::Text which, const QString &text)
 
 void TDmRilevo::TbMovimentiAfterScroll()
 {
+    azzeraTotali();
+    mostraCassettoEPagine();
+    SaldoColonne = calcolaSaldoColonne();
+    TotaleGCF = calcolaTotaleFinanziario();
+    Squadratura = SaldoColonne - TotaleGCF;
+    setText(RilevoView::Text::edSQColonne, euro(Squadratura));
+    setText(RilevoView::Text::stTotale, euro(TotaleGCF));
+
+    // Titles
+    if (m_view) {
+        m_view->setPageVisible(RilevoView::Page::Titoli, TbTitoli.recordCount() > 0);
+        m_view->PaginaChange();
+    }
+}
+
+void TDmRilevo::azzeraTotali()
+{
     using T = RilevoView::Text;
-    using P = RilevoView::Page;
     const QString zero = QStringLiteral("0,00");
     for (T t : {T::edEntrate, T::edUscite, T::edTotale, T::TotColonne, T::edSQColonne})
         setText(t, zero);
     SaldoColonne = 0.0;
     Squadratura = 0.0;
     TotaleGCF = 0.0;
+}
 
+void TDmRilevo::mostraCassettoEPagine()
+{
+    using T = RilevoView::Text;
+    using P = RilevoView::Page;
     // Drawer
     if (TbCassetto.recordCount() > 0) {
         setText(T::edCassa, TbCassetto.fieldByName(QStringLiteral("Cassa")).asString());
@@ -206,29 +234,37 @@ void TDmRilevo::TbMovimentiAfterScroll()
         m_view->setPageVisible(P::Assegni, assegni);
         m_view->setPageVisible(P::Colonne, TbColonne.recordCount() > 0);
     }
+}
 
-    auto chiave = [this](store::Query &q) {
-        q.paramByName(QStringLiteral("Cassa")).setAsInteger(TbMovimenti.fieldByName(QStringLiteral("Cassa")).asInteger());
-        q.paramByName(QStringLiteral("Numero"))
-            .setAsInteger(TbMovimenti.fieldByName(QStringLiteral("NumeroRegistrazione")).asInteger());
-        q.paramByName(QStringLiteral("Data"))
-            .setAsDateTime(TbMovimenti.fieldByName(QStringLiteral("DataRegistrazione")).asDateTime());
-    };
+void TDmRilevo::chiaveRegistrazione(store::Query &q)
+{
+    q.paramByName(QStringLiteral("Cassa")).setAsInteger(TbMovimenti.fieldByName(QStringLiteral("Cassa")).asInteger());
+    q.paramByName(QStringLiteral("Numero"))
+        .setAsInteger(TbMovimenti.fieldByName(QStringLiteral("NumeroRegistrazione")).asInteger());
+    q.paramByName(QStringLiteral("Data"))
+        .setAsDateTime(TbMovimenti.fieldByName(QStringLiteral("DataRegistrazione")).asDateTime());
+}
 
-    // Column totals
-    chiave(QSaldo);
+double TDmRilevo::calcolaSaldoColonne()
+{
+    using T = RilevoView::Text;
+    chiaveRegistrazione(QSaldo);
     QSaldo.open();
     const double entrate = QSaldo.fieldByName(QStringLiteral("TotEntrate")).asFloat();
     const double uscite = QSaldo.fieldByName(QStringLiteral("TotUscite")).asFloat();
     QSaldo.close();
-    SaldoColonne = entrate - uscite;
+    const double saldo = entrate - uscite;
     setText(T::edEntrate, euro(entrate));
     setText(T::edUscite, euro(uscite));
-    setText(T::edTotale, euro(SaldoColonne));
-    setText(T::TotColonne, m_view ? m_view->text(T::edTotale) : euro(SaldoColonne));
+    setText(T::edTotale, euro(saldo));
+    setText(T::TotColonne, m_view ? m_view->text(T::edTotale) : euro(saldo));
+    return saldo;
+}
 
-    // Financial totals: lire converted at the agency's rate and rounded to cents.
-    chiave(QSquadratura);
+double TDmRilevo::calcolaTotaleFinanziario()
+{
+    // Lire are converted at the agency's rate and rounded to cents.
+    chiaveRegistrazione(QSquadratura);
     QSquadratura.open();
     const double cl = QSquadratura.fieldByName(QStringLiteral("CL")).asFloat();
     const double ce = QSquadratura.fieldByName(QStringLiteral("CE")).asFloat();
@@ -245,16 +281,7 @@ void TDmRilevo::TbMovimentiAfterScroll()
         Avviso(QStringLiteral("Manca il valore di cambio dell'euro (ValoreEuro) nell'intestazione dell'agenzia: "
                               "gli importi in lire non vengono convertiti e non entrano nei totali."));
     }
-    TotaleGCF = ae + ce + lire;
-    Squadratura = SaldoColonne - TotaleGCF;
-    setText(T::edSQColonne, euro(Squadratura));
-    setText(T::stTotale, euro(TotaleGCF));
-
-    // Titles
-    if (m_view) {
-        m_view->setPageVisible(P::Titoli, TbTitoli.recordCount() > 0);
-        m_view->PaginaChange();
-    }
+    return ae + ce + lire;
 }
 
 void TDmRilevo::TbMovimentiCalcFields()
@@ -319,13 +346,12 @@ void TDmRilevo::StornaRegistrazione()
     const QDate dataStornata = campo("DataRegistrazione").asDate();
     QList<QPair<QString, QString>> anticipi;
 
-    store::Connection &archivio = store::Session::instance().connectionFor(kLombrivo);
     try {
         // One transaction for every write: the counter is read under the archive's
         // write lock, so two desks never take the same number, and a failure at any step
         // leaves the archive as it was.
-        store::Transaction transazione(archivio);
-        archivio.lockTable(QStringLiteral("IntestazioneAgenzia.DB"));
+        store::Transaction transazione(kLombrivo);
+        transazione.connection().lockTable(QStringLiteral("IntestazioneAgenzia.DB"));
         ChiudiTutte chiudi{{&TbM2, &TbCol2, &TbF2, &TbCoge, &QCoge, &Anticipi}};
 
         // 1. New key
@@ -336,9 +362,7 @@ void TDmRilevo::StornaRegistrazione()
         TbM2.open();
         TbM2.append();
         auto m2 = [this](const char *name) -> store::Field & { return TbM2.fieldByName(QString::fromLatin1(name)); };
-        m2("Cassa").setAsInteger(numeroCassa);
-        m2("NumeroRegistrazione").setAsInteger(numero);
-        m2("DataRegistrazione").setAsDate(data);
+        nuovaChiave(TbM2, numeroCassa, numero, data);
         for (const char *f : {"Agente", "Zona", "CausaleMastrino", "CausaleC", "ImpR", "AliR"})
             m2(f).setValue(campo(f).value());
         m2("TotaleOperazione").setAsFloat(campo("TotaleOperazione").asFloat() * -1.0);
@@ -366,9 +390,7 @@ void TDmRilevo::StornaRegistrazione()
             auto c = [this](const char *name) -> store::Field & { return TbColonne.fieldByName(QString::fromLatin1(name)); };
             auto c2 = [this](const char *name) -> store::Field & { return TbCol2.fieldByName(QString::fromLatin1(name)); };
             TbCol2.append();
-            c2("Cassa").setAsInteger(numeroCassa);
-            c2("NumeroRegistrazione").setAsInteger(numero);
-            c2("DataRegistrazione").setAsDate(data);
+            nuovaChiave(TbCol2, numeroCassa, numero, data);
             for (const char *f : {"Colonna", "Polizza", "Quietanza", "Spef", "CausaleMastrino"})
                 c2(f).setValue(c(f).value());
             c2("DescrizioneOperazione").setAsString(descrizione);
@@ -389,9 +411,7 @@ void TDmRilevo::StornaRegistrazione()
             for (da.first(); !da.eof(); da.next()) {
                 TbF2.append();
                 auto f2 = [this](const char *name) -> store::Field & { return TbF2.fieldByName(QString::fromLatin1(name)); };
-                f2("Cassa").setAsInteger(numeroCassa);
-                f2("NumeroRegistrazione").setAsInteger(numero);
-                f2("DataRegistrazione").setAsDate(data);
+                nuovaChiave(TbF2, numeroCassa, numero, data);
                 for (const char *f : {"ABICAB", "NumeroCC", "Ragioneria", "DataValuta", "DataEC", "CausaleMastrino"})
                     f2(f).setValue(da.fieldByName(QString::fromLatin1(f)).value());
                 for (const char *f : {"ContanteLire", "ContanteEuro", "AssegnoLire", "AssegnoEuro"})
@@ -465,9 +485,7 @@ void TDmRilevo::StornaCoge(int cassaStornata, int numeroStornato, int cassaNuova
         if (q("Flag").asInteger() != 0) {
             auto c = [this](const char *name) -> store::Field & { return TbCoge.fieldByName(QString::fromLatin1(name)); };
             TbCoge.append();
-            c("Cassa").setAsInteger(cassaNuova);
-            c("NumeroRegistrazione").setAsInteger(numeroNuovo);
-            c("DataRegistrazione").setAsDate(dataNuova);
+            nuovaChiave(TbCoge, cassaNuova, numeroNuovo, dataNuova);
             // The original line's number keeps the ledger key unique when a registration
             // has several lines.
             c("Riga").setValue(q("Riga").value());

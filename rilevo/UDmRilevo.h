@@ -73,6 +73,13 @@ private:
     void segnaAnticipo(const QString &alias, const QString &polizza, const QString &quietanza);
     void riallinea();
     void setText(RilevoView::Text which, const QString &text);
+    // The parts of the after-move event: texts and totals back to zero, drawer and pages,
+    // the column balance (QSaldo), the financial total (QSquadratura, lire in euro).
+    void azzeraTotali();
+    void mostraCassettoEPagine();
+    void chiaveRegistrazione(store::Query &q);
+    double calcolaSaldoColonne();
+    double calcolaTotaleFinanziario();
 
     RilevoView *m_view = nullptr;
     bool m_storico = false;

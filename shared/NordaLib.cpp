@@ -11,7 +11,6 @@
 
 #include "store/Connection.h"
 #include "store/Database.h"
-#include "store/Session.h"
 #include "store/Table.h"
 
 #include <QCoreApplication>
@@ -168,7 +167,7 @@ void IncrementaNumRegCassa(store::Table &tabella, int cassa)
     // Read and write the counter under the archive's write lock, so that two desks
     // incrementing at once never lose a number. Inside a caller's transaction the lock
     // is already that transaction's.
-    store::Connection &archivio = store::Session::instance().connectionFor(tabella.databaseName());
+    store::Connection &archivio = tabella.connection();
     std::optional<store::Transaction> transazione;
     if (!archivio.inTransaction())
         transazione.emplace(archivio);

@@ -1,5 +1,6 @@
 #include "store/Connection.h"
 #include "store/Error.h"
+#include "store/TableSql.h"
 
 #include <QFileInfo>
 #include <QSqlError>
@@ -22,9 +23,10 @@ QString engineMessage(const QSqlError &e)
 
 } // namespace
 
-Connection::Connection(const QString &url)
+Connection::Connection(const QString &url, DisplayFormats formats)
     : m_location(Location::parse(url))
     , m_dialect(Dialect::forScheme(m_location.scheme))
+    , m_displayFormats(std::move(formats))
     , m_connectionName(QStringLiteral("store-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
     m_db = QSqlDatabase::addDatabase(m_dialect->driverName(), m_connectionName);
@@ -85,9 +87,29 @@ QString Connection::resolveTable(const QString &fileName)
 const TableInfo &Connection::tableInfo(const QString &table)
 {
     auto it = m_tableInfo.find(table);
-    if (it == m_tableInfo.end())
-        it = m_tableInfo.insert(table, m_dialect->tableInfo(m_db, table));
+    if (it == m_tableInfo.end()) {
+        TableInfo info = m_dialect->tableInfo(m_db, table);
+        if (m_displayFormats)
+            for (FieldDef &f : info.fields)
+                f.displayFormat = m_displayFormats(info.name, f.name);
+        it = m_tableInfo.insert(table, info);
+    }
     return *it;
+}
+
+void Connection::setDisplayFormats(DisplayFormats formats)
+{
+    m_displayFormats = std::move(formats);
+    m_tableInfo.clear();
+}
+
+void Connection::createTable(const QString &table, const QList<FieldDef> &fields, const QList<IndexDef> &indexes)
+{
+    if (findTable(table))
+        throw DatabaseError(QStringLiteral("La tabella %1 esiste già nell'archivio %2").arg(table, url()));
+    for (const QString &sql : TableSql::create(*m_dialect, table, fields, indexes))
+        execute(sql);
+    forgetCatalogue();
 }
 
 QList<IndexDef> Connection::indexes(const QString &table)

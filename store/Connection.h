@@ -17,7 +17,7 @@ namespace store {
 // of the process that works on this location shares it, so one transaction covers them.
 class Connection {
 public:
-    explicit Connection(const QString &url);
+    explicit Connection(const QString &url, DisplayFormats formats = {});
     ~Connection();
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
@@ -32,9 +32,14 @@ public:
     static QString baseTableName(const QString &fileName);
     std::optional<QString> findTable(const QString &fileName);
     QString resolveTable(const QString &fileName); // throws when the table does not exist
+    // The catalogue's description of a table, its fields completed with their display
+    // formats.
     const TableInfo &tableInfo(const QString &table);
     QList<IndexDef> indexes(const QString &table);
     void forgetCatalogue();
+    void setDisplayFormats(DisplayFormats formats);
+    // Creates a table with its indexes; refuses one that exists.
+    void createTable(const QString &table, const QList<FieldDef> &fields, const QList<IndexDef> &indexes = {});
 
     // Statements. `statement` keeps a prepared statement per SQL text; every caller
     // finishes it before returning, so that no read lock outlives the call.
@@ -56,6 +61,7 @@ public:
 private:
     Location m_location;
     std::unique_ptr<Dialect> m_dialect;
+    DisplayFormats m_displayFormats;
     QString m_connectionName;
     QSqlDatabase m_db;
     QHash<QString, std::shared_ptr<QSqlQuery>> m_statements;

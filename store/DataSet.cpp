@@ -1,6 +1,9 @@
 #include "store/DataSet.h"
 #include "store/DataSource.h"
 #include "store/Error.h"
+#include "store/Session.h"
+
+#include "platform/Regional.h"
 
 namespace store {
 
@@ -34,6 +37,21 @@ void DataSet::setDatabaseName(const QString &name)
         return;
     checkInactive("cambiare l'archivio");
     m_databaseName = name;
+}
+
+Connection &DataSet::connection() const
+{
+    return Session::instance().connectionFor(m_databaseName);
+}
+
+Database *DataSet::databaseComponent() const
+{
+    return Session::instance().findDatabase(m_databaseName);
+}
+
+const platform::Regional &DataSet::regional() const
+{
+    return platform::Regional::current();
 }
 
 void DataSet::checkActive() const
@@ -102,11 +120,7 @@ void DataSet::open()
     }
     m_state = State::Browse;
     m_modified = false;
-    const int count = rowCount();
-    m_pos = count > 0 ? 0 : -1;
-    m_bof = true;
-    m_eof = count == 0;
-    loadCurrent();
+    toFirstRow();
     notifyActive(true);
     fire(afterOpen);
     fire(afterScroll);
@@ -139,6 +153,15 @@ void DataSet::loadCurrent()
         for (int i = 0; i < values.size(); ++i)
             m_buffer[i] = values.at(i);
     computeCalcFields();
+}
+
+void DataSet::toFirstRow()
+{
+    const int count = rowCount();
+    m_pos = count > 0 ? 0 : -1;
+    m_bof = true;
+    m_eof = count == 0;
+    loadCurrent();
 }
 
 void DataSet::computeCalcFields()
@@ -201,11 +224,7 @@ void DataSet::first()
     browseMode();
     fire(beforeScroll);
     syncRows();
-    const int count = rowCount();
-    m_pos = count > 0 ? 0 : -1;
-    m_bof = true;
-    m_eof = count == 0;
-    loadCurrent();
+    toFirstRow();
     afterMove(true);
 }
 
@@ -292,9 +311,14 @@ void DataSet::setRecNo(int recNo)
         return;
     const int target = std::clamp(recNo - 1, 0, count - 1);
     browseMode();
+    moveTo(target);
+}
+
+void DataSet::moveTo(int pos)
+{
     fire(beforeScroll);
-    const bool moved = target != m_pos;
-    m_pos = target;
+    const bool moved = pos != m_pos;
+    m_pos = pos;
     m_bof = m_eof = false;
     loadCurrent();
     afterMove(moved);
@@ -329,12 +353,7 @@ bool DataSet::locate(const QString &keyFields, const QVariantList &values, bool 
     const int pos = findRow(fields, values, caseInsensitive);
     if (pos < 0)
         return false;
-    fire(beforeScroll);
-    const bool moved = pos != m_pos;
-    m_pos = pos;
-    m_bof = m_eof = false;
-    loadCurrent();
-    afterMove(moved);
+    moveTo(pos);
     return true;
 }
 
@@ -436,11 +455,7 @@ void DataSet::setFieldDisplayFormat(const QString &fieldName, const QString &for
 
 void DataSet::showFirstOfNewView()
 {
-    const int count = rowCount();
-    m_pos = count > 0 ? 0 : -1;
-    m_bof = true;
-    m_eof = count == 0;
-    loadCurrent();
+    toFirstRow();
     notifyDataSet();
     fire(afterScroll);
 }
@@ -479,7 +494,7 @@ void DataSet::startNew()
 {
     checkActive();
     if (!canModify())
-        throw DatabaseError(QStringLiteral("%1: la tabella è in sola lettura").arg(name()));
+        refuseReadOnly();
     browseMode();
     syncRows();
     m_posBeforeInsert = m_pos;
@@ -512,7 +527,7 @@ void DataSet::edit()
     if (m_state == State::Edit || m_state == State::Insert)
         return;
     if (!canModify())
-        throw DatabaseError(QStringLiteral("%1: la tabella è in sola lettura").arg(name()));
+        refuseReadOnly();
     if (isEmpty()) {
         // Editing an empty table begins its first row.
         insert();
@@ -582,14 +597,19 @@ void DataSet::remove()
     fire(afterScroll);
 }
 
-void DataSet::postRow(bool, const QVector<QVariant> &, const QVector<bool> &)
+void DataSet::refuseReadOnly() const
 {
     throw DatabaseError(QStringLiteral("%1: la tabella è in sola lettura").arg(name()));
 }
 
+void DataSet::postRow(bool, const QVector<QVariant> &, const QVector<bool> &)
+{
+    refuseReadOnly();
+}
+
 void DataSet::deleteRow()
 {
-    throw DatabaseError(QStringLiteral("%1: la tabella è in sola lettura").arg(name()));
+    refuseReadOnly();
 }
 
 QVariant DataSet::fieldValue(int index) const
@@ -627,39 +647,18 @@ void DataSet::detachSource(DataSource *source)
     m_sources.removeAll(source);
 }
 
-void DataSet::notifyActive(bool active)
+template <typename... Args>
+void DataSet::notifySources(void (DataSource::*notification)(Args...), Args... args)
 {
     const auto sources = m_sources;
     for (DataSource *s : sources)
-        s->notifyActiveChanged(active);
+        (s->*notification)(args...);
 }
 
-void DataSet::notifyRecord()
-{
-    const auto sources = m_sources;
-    for (DataSource *s : sources)
-        s->notifyRecordChanged();
-}
-
-void DataSet::notifyDataSet()
-{
-    const auto sources = m_sources;
-    for (DataSource *s : sources)
-        s->notifyDataSetChanged();
-}
-
-void DataSet::notifyState()
-{
-    const auto sources = m_sources;
-    for (DataSource *s : sources)
-        s->notifyStateChanged();
-}
-
-void DataSet::notifyField(Field *field)
-{
-    const auto sources = m_sources;
-    for (DataSource *s : sources)
-        s->notifyFieldChanged(field);
-}
+void DataSet::notifyActive(bool active) { notifySources(&DataSource::notifyActiveChanged, active); }
+void DataSet::notifyRecord() { notifySources(&DataSource::notifyRecordChanged); }
+void DataSet::notifyDataSet() { notifySources(&DataSource::notifyDataSetChanged); }
+void DataSet::notifyState() { notifySources(&DataSource::notifyStateChanged); }
+void DataSet::notifyField(Field *field) { notifySources(&DataSource::notifyFieldChanged, field); }
 
 } // namespace store

@@ -15,8 +15,14 @@
 #include <optional>
 #include <vector>
 
+namespace platform {
+class Regional;
+}
+
 namespace store {
 
+class Connection;
+class Database;
 class DataSource;
 
 // A cursor over the rows of a table or query with a current row. Fields are read and
@@ -36,6 +42,12 @@ public:
     // Alias or local name of a database component. Only while closed.
     QString databaseName() const { return m_databaseName; }
     void setDatabaseName(const QString &name);
+    // The connection of the archive that name leads to (through the process's session),
+    // and the database component of that local name, if there is one.
+    Connection &connection() const;
+    Database *databaseComponent() const;
+    // The regional formats the fields and the filter read and write texts with.
+    const platform::Regional &regional() const;
 
     void open();
     void close();
@@ -140,6 +152,8 @@ protected:
 
     // Reads the current row into the buffer and computes calculated fields.
     void loadCurrent();
+    // The first row of the view becomes current (none when the view is empty).
+    void toFirstRow();
     void afterMove(bool moved);
     void browseMode(); // post or cancel a pending change before moving
     void notifyActive(bool active);
@@ -148,6 +162,8 @@ protected:
     void notifyState();
     void notifyField(Field *field);
     void fire(const Handler &h);
+    // Refuses a change: the dataset cannot be written.
+    [[noreturn]] void refuseReadOnly() const;
 
     int m_pos = -1;
     bool m_bof = true;
@@ -155,7 +171,13 @@ protected:
     QVector<QVariant> m_buffer;
 
 private:
+    // Calls one notification of every data source (a copy of the list: a source may
+    // detach itself while it is told).
+    template <typename... Args>
+    void notifySources(void (DataSource::*notification)(Args...), Args... args);
     void computeCalcFields();
+    // The row at `pos` (which exists) becomes current, with the move's events.
+    void moveTo(int pos);
     void startNew();
     // After the filter changed: the first row of the new view becomes current.
     void showFirstOfNewView();

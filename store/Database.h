@@ -9,7 +9,7 @@ namespace store {
 class Connection;
 class DataSet;
 
-// A database component: a local name (such as "Rilevo") that datasets use instead of an
+// A database component: a local name (a program's own) that datasets use instead of an
 // alias. Its alias can be changed while none of its datasets is open, and then moves
 // them all to the other archive.
 class Database : public QObject {

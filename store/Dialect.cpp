@@ -1,6 +1,6 @@
 #include "store/Dialect.h"
 #include "store/Error.h"
-#include "store/SqliteDialect.h"
+#include "store/sqlite/SqliteDialect.h"
 #include "store/Connection.h"
 
 #include <QSqlQuery>

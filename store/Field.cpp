@@ -1,6 +1,7 @@
 #include "store/Field.h"
 #include "store/DataSet.h"
 #include "store/Error.h"
+#include "store/TextValues.h"
 
 #include "platform/Regional.h"
 
@@ -10,8 +11,6 @@
 namespace store {
 
 namespace {
-
-const platform::Regional &regional() { return platform::Regional::current(); }
 
 [[noreturn]] void badValue(const Field &f, const QString &text, const QString &what)
 {
@@ -23,6 +22,11 @@ const platform::Regional &regional() { return platform::Regional::current(); }
 Field::Field(DataSet *owner, int index, const FieldDef &def, Role role)
     : m_owner(owner), m_index(index), m_def(def), m_role(role)
 {
+}
+
+const platform::Regional &Field::regional() const
+{
+    return m_owner->regional();
 }
 
 QVariant Field::value() const
@@ -158,129 +162,139 @@ QString Field::displayText() const
     return asString();
 }
 
+namespace {
+
+// What a program assigns, converted to each kind: one function a kind. A text may be
+// blank (it clears the field); any other value that does not fit is refused.
+
+bool isText(const QVariant &value)
+{
+    return value.typeId() == QMetaType::QString;
+}
+
+// A value typed as text: blank clears the field, any other text must read as the kind.
+template <typename Read>
+QVariant fromText(const Field &f, const QVariant &value, const QString &what, Read read)
+{
+    if (!isText(value))
+        badValue(f, value.toString(), what);
+    const QString t = value.toString().trimmed();
+    if (t.isEmpty())
+        return QVariant();
+    const auto v = read(t);
+    if (!v)
+        badValue(f, t, what);
+    return QVariant(*v);
+}
+
+QVariant toString(const Field &f, const QVariant &value, const platform::Regional &r)
+{
+    QString s;
+    if (value.typeId() == QMetaType::QDate)
+        s = r.shortDate(value.toDate());
+    else if (value.typeId() == QMetaType::QDateTime)
+        s = r.dateTimeText(value.toDateTime());
+    else if (value.typeId() == QMetaType::Double)
+        s = r.floatToText(value.toDouble());
+    else
+        s = value.toString();
+    if (f.size() > 0 && s.size() > f.size())
+        s.truncate(f.size());
+    return s;
+}
+
+QVariant toInteger(const Field &f, const QVariant &value)
+{
+    const QString what = QStringLiteral("un valore intero valido");
+    if (isText(value))
+        return fromText(f, value, what, [](const QString &t) {
+            bool ok = false;
+            const int i = t.toInt(&ok);
+            return ok ? std::optional<int>(i) : std::nullopt;
+        });
+    if (value.typeId() == QMetaType::Double) {
+        const double d = value.toDouble();
+        if (!std::isfinite(d) || d > std::numeric_limits<int>::max() || d < std::numeric_limits<int>::min())
+            badValue(f, QString::number(d), what);
+        return int(std::lround(d));
+    }
+    bool ok = false;
+    const qlonglong l = value.toLongLong(&ok);
+    if (!ok || l > std::numeric_limits<int>::max() || l < std::numeric_limits<int>::min())
+        badValue(f, value.toString(), what);
+    return int(l);
+}
+
+QVariant toFloat(const Field &f, const QVariant &value, const platform::Regional &r)
+{
+    const QString what = QStringLiteral("un numero valido");
+    if (isText(value))
+        return fromText(f, value, what, [&r](const QString &t) { return r.parseFloat(t); });
+    bool ok = false;
+    const double d = value.toDouble(&ok);
+    if (!ok)
+        badValue(f, value.toString(), what);
+    return d;
+}
+
+QVariant toDate(const Field &f, const QVariant &value, const platform::Regional &r)
+{
+    const QString what = QStringLiteral("una data valida");
+    if (value.typeId() == QMetaType::QDate)
+        return value.toDate().isValid() ? value : QVariant();
+    if (value.typeId() == QMetaType::QDateTime)
+        return value.toDateTime().isValid() ? QVariant(value.toDateTime().date()) : QVariant();
+    return fromText(f, value, what, [&r](const QString &t) { return r.parseShortDate(t); });
+}
+
+QVariant toTime(const Field &f, const QVariant &value, const platform::Regional &r)
+{
+    const QString what = QStringLiteral("un'ora valida");
+    if (value.typeId() == QMetaType::QTime)
+        return value;
+    if (value.typeId() == QMetaType::QDateTime)
+        return value.toDateTime().time();
+    return fromText(f, value, what, [&r](const QString &t) { return r.parseTime(t); });
+}
+
+QVariant toDateTime(const Field &f, const QVariant &value, const platform::Regional &r)
+{
+    const QString what = QStringLiteral("una data valida");
+    if (value.typeId() == QMetaType::QDateTime)
+        return value.toDateTime().isValid() ? value : QVariant();
+    if (value.typeId() == QMetaType::QDate)
+        return QDateTime(value.toDate(), QTime(0, 0));
+    return fromText(f, value, what, [&r](const QString &t) { return dateTimeFromText(t, r); });
+}
+
+QVariant toBoolean(const Field &f, const QVariant &value)
+{
+    if (!isText(value))
+        return value.toBool();
+    if (value.toString().trimmed().isEmpty())
+        return QVariant();
+    const auto b = logicalFromText(value.toString());
+    if (!b)
+        badValue(f, value.toString(), QStringLiteral("un valore logico valido"));
+    return *b;
+}
+
+} // namespace
+
 QVariant Field::convert(const QVariant &value) const
 {
     if (!value.isValid() || value.isNull())
         return QVariant();
-    const bool isText = value.typeId() == QMetaType::QString;
+    const platform::Regional &r = regional();
     switch (m_def.kind) {
-    case FieldKind::String: {
-        QString s;
-        if (value.typeId() == QMetaType::QDate)
-            s = regional().shortDate(value.toDate());
-        else if (value.typeId() == QMetaType::QDateTime)
-            s = regional().dateTimeText(value.toDateTime());
-        else if (value.typeId() == QMetaType::Double)
-            s = regional().floatToText(value.toDouble());
-        else
-            s = value.toString();
-        if (m_def.size > 0 && s.size() > m_def.size)
-            s.truncate(m_def.size);
-        return s;
-    }
+    case FieldKind::String: return toString(*this, value, r);
     case FieldKind::Integer:
-    case FieldKind::AutoInc: {
-        if (isText) {
-            const QString t = value.toString().trimmed();
-            if (t.isEmpty())
-                return QVariant();
-            bool ok = false;
-            const int i = t.toInt(&ok);
-            if (!ok)
-                badValue(*this, t, QStringLiteral("un valore intero valido"));
-            return i;
-        }
-        if (value.typeId() == QMetaType::Double) {
-            const double d = value.toDouble();
-            if (!std::isfinite(d) || d > std::numeric_limits<int>::max() || d < std::numeric_limits<int>::min())
-                badValue(*this, QString::number(d), QStringLiteral("un valore intero valido"));
-            return int(std::lround(d));
-        }
-        bool ok = false;
-        const qlonglong l = value.toLongLong(&ok);
-        if (!ok || l > std::numeric_limits<int>::max() || l < std::numeric_limits<int>::min())
-            badValue(*this, value.toString(), QStringLiteral("un valore intero valido"));
-        return int(l);
-    }
-    case FieldKind::Float: {
-        if (isText) {
-            const QString t = value.toString().trimmed();
-            if (t.isEmpty())
-                return QVariant();
-            const auto d = regional().parseFloat(t);
-            if (!d)
-                badValue(*this, t, QStringLiteral("un numero valido"));
-            return *d;
-        }
-        bool ok = false;
-        const double d = value.toDouble(&ok);
-        if (!ok)
-            badValue(*this, value.toString(), QStringLiteral("un numero valido"));
-        return d;
-    }
-    case FieldKind::Date: {
-        if (value.typeId() == QMetaType::QDate)
-            return value.toDate().isValid() ? value : QVariant();
-        if (value.typeId() == QMetaType::QDateTime)
-            return value.toDateTime().isValid() ? QVariant(value.toDateTime().date()) : QVariant();
-        if (isText) {
-            const QString t = value.toString().trimmed();
-            if (t.isEmpty())
-                return QVariant();
-            const auto d = regional().parseShortDate(t);
-            if (!d)
-                badValue(*this, t, QStringLiteral("una data valida"));
-            return *d;
-        }
-        badValue(*this, value.toString(), QStringLiteral("una data valida"));
-    }
-    case FieldKind::Time: {
-        if (value.typeId() == QMetaType::QTime)
-            return value;
-        if (value.typeId() == QMetaType::QDateTime)
-            return value.toDateTime().time();
-        if (isText) {
-            const QString t = value.toString().trimmed();
-            if (t.isEmpty())
-                return QVariant();
-            const auto tm = regional().parseTime(t);
-            if (!tm)
-                badValue(*this, t, QStringLiteral("un'ora valida"));
-            return *tm;
-        }
-        badValue(*this, value.toString(), QStringLiteral("un'ora valida"));
-    }
-    case FieldKind::DateTime: {
-        if (value.typeId() == QMetaType::QDateTime)
-            return value.toDateTime().isValid() ? value : QVariant();
-        if (value.typeId() == QMetaType::QDate)
-            return QDateTime(value.toDate(), QTime(0, 0));
-        if (isText) {
-            const QString t = value.toString().trimmed();
-            if (t.isEmpty())
-                return QVariant();
-            const int blank = t.indexOf(u' ');
-            const auto d = regional().parseShortDate(blank > 0 ? t.left(blank) : t);
-            const auto tm = blank > 0 ? regional().parseTime(t.mid(blank + 1)) : std::optional<QTime>(QTime(0, 0));
-            if (!d || !tm)
-                badValue(*this, t, QStringLiteral("una data valida"));
-            return QDateTime(*d, *tm);
-        }
-        badValue(*this, value.toString(), QStringLiteral("una data valida"));
-    }
-    case FieldKind::Boolean: {
-        if (isText) {
-            const QString s = value.toString().trimmed().toLower();
-            if (s.isEmpty())
-                return QVariant();
-            if (s == u"true" || s == u"t" || s == u"1" || s == u"si" || s == u"sì" || s == u"vero")
-                return true;
-            if (s == u"false" || s == u"f" || s == u"0" || s == u"no" || s == u"falso")
-                return false;
-            badValue(*this, value.toString(), QStringLiteral("un valore logico valido"));
-        }
-        return value.toBool();
-    }
+    case FieldKind::AutoInc: return toInteger(*this, value);
+    case FieldKind::Float: return toFloat(*this, value, r);
+    case FieldKind::Date: return toDate(*this, value, r);
+    case FieldKind::Time: return toTime(*this, value, r);
+    case FieldKind::DateTime: return toDateTime(*this, value, r);
+    case FieldKind::Boolean: return toBoolean(*this, value);
     }
     return value;
 }

@@ -7,6 +7,10 @@
 #include <QStringList>
 #include <QVariant>
 
+namespace platform {
+class Regional;
+}
+
 namespace store {
 
 class DataSet;
@@ -73,6 +77,9 @@ public:
     QVariant convert(const QVariant &value) const;
 
 private:
+    // The formats texts are read and written with: those of the dataset.
+    const platform::Regional &regional() const;
+
     DataSet *m_owner;
     int m_index;
     FieldDef m_def;

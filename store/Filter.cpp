@@ -1,6 +1,7 @@
 #include "store/Filter.h"
 #include "store/Error.h"
 #include "store/Field.h"
+#include "store/TextValues.h"
 
 #include "platform/Regional.h"
 
@@ -107,12 +108,12 @@ FilterExpression FilterExpression::parse(const QString &text)
     return expr;
 }
 
-QVariant filterValue(const QString &filterText, const FieldDef &field, const FilterCondition &c)
+QVariant filterValue(const QString &filterText, const FieldDef &field, const FilterCondition &c,
+                     const platform::Regional &r)
 {
     const QString lit = c.literal;
     if (lit.isEmpty())
         return QVariant();
-    const auto &r = platform::Regional::current();
     auto misfit = [&](const QString &what) -> QVariant {
         throw DatabaseError(QStringLiteral("Filtro non valido «%1»: '%2' non è %3 per il campo %4")
                                 .arg(filterText, lit, what, field.name));
@@ -135,23 +136,16 @@ QVariant filterValue(const QString &filterText, const FieldDef &field, const Fil
         return d ? QVariant(*d) : misfit(QStringLiteral("una data (%1)").arg(r.shortDateFormat().toLower()));
     }
     case FieldKind::DateTime: {
-        const QString t = lit.trimmed();
-        const int blank = t.indexOf(u' ');
-        const auto d = r.parseShortDate(blank > 0 ? t.left(blank) : t);
-        const auto tm = blank > 0 ? r.parseTime(t.mid(blank + 1)) : std::optional<QTime>(QTime(0, 0));
-        return d && tm ? QVariant(QDateTime(*d, *tm)) : misfit(QStringLiteral("una data"));
+        const auto dt = dateTimeFromText(lit, r);
+        return dt ? QVariant(*dt) : misfit(QStringLiteral("una data"));
     }
     case FieldKind::Time: {
         const auto tm = r.parseTime(lit);
         return tm ? QVariant(*tm) : misfit(QStringLiteral("un'ora"));
     }
     case FieldKind::Boolean: {
-        const QString s = lit.trimmed().toLower();
-        if (s == u"true" || s == u"t" || s == u"1" || s == u"vero" || s == u"si" || s == u"sì")
-            return true;
-        if (s == u"false" || s == u"f" || s == u"0" || s == u"falso" || s == u"no")
-            return false;
-        return misfit(QStringLiteral("un valore logico"));
+        const auto b = logicalFromText(lit);
+        return b ? QVariant(*b) : misfit(QStringLiteral("un valore logico"));
     }
     }
     return lit;

@@ -6,6 +6,10 @@
 #include <QString>
 #include <QVariant>
 
+namespace platform {
+class Regional;
+}
+
 namespace store {
 
 class Field;
@@ -34,9 +38,11 @@ private:
     QList<FilterCondition> m_conditions;
 };
 
-// The literal of a condition as a value of the field's kind; an empty literal is the
-// blank (null) value. Throws DatabaseError when the literal does not fit the kind.
-QVariant filterValue(const QString &filterText, const FieldDef &field, const FilterCondition &c);
+// The literal of a condition as a value of the field's kind, read with the regional
+// formats; an empty literal is the blank (null) value. Throws DatabaseError when the
+// literal does not fit the kind.
+QVariant filterValue(const QString &filterText, const FieldDef &field, const FilterCondition &c,
+                     const platform::Regional &regional);
 
 // Whether a value (in the field's kind, null for blank) passes a condition whose
 // converted literal is `literal`. Blank equals the empty literal; blank differs from any

@@ -1,8 +1,6 @@
 #include "store/Query.h"
 #include "store/Connection.h"
 #include "store/Error.h"
-#include "store/Schema.h"
-#include "store/Session.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -27,6 +25,85 @@ QVariant computedValue(FieldKind kind, const QVariant &v)
     if (kind == FieldKind::Float)
         return v.toDouble();
     return v;
+}
+
+// Tables named after FROM or JOIN in the text of a query.
+QList<TableInfo> tablesNamedIn(const QString &text, Connection &c)
+{
+    QList<TableInfo> tables;
+    static const QRegularExpression from(QStringLiteral("\\b(?:from|join)\\s+([A-Za-z_][A-Za-z0-9_]*)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    for (auto it = from.globalMatch(text); it.hasNext();) {
+        const auto m = it.next();
+        if (auto t = c.findTable(m.captured(1)))
+            tables << c.tableInfo(*t);
+    }
+    return tables;
+}
+
+// A column of the result that the query shows as a field.
+struct Column {
+    FieldDef def;
+    int index;       // in the result
+    bool fromTable;  // named after a field of a table of the text; otherwise computed
+};
+
+// The columns of the result, the hidden identity left out. A column named after a field
+// of a table in the text takes that field's kind and display format.
+QList<Column> describeColumns(const QSqlRecord &rec, const QList<TableInfo> &tables)
+{
+    QList<Column> columns;
+    for (int i = 0; i < rec.count(); ++i) {
+        const QString name = rec.fieldName(i);
+        if (name.compare(Dialect::hiddenIdentity(), Qt::CaseInsensitive) == 0)
+            continue;
+        Column col{FieldDef{}, i, false};
+        col.def.name = name;
+        for (const TableInfo &t : tables) {
+            const int k = t.indexOf(name);
+            if (k >= 0) {
+                col.def = t.fields.at(k);
+                col.def.name = name;
+                col.fromTable = true;
+                break;
+            }
+        }
+        columns << col;
+    }
+    return columns;
+}
+
+std::vector<QVector<QVariant>> readRows(QSqlQuery &q, const QList<Column> &columns)
+{
+    std::vector<QVector<QVariant>> rows;
+    while (q.next()) {
+        QVector<QVariant> row(int(columns.size()));
+        for (int k = 0; k < columns.size(); ++k)
+            row[k] = q.value(columns.at(k).index);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// A computed column takes the kind of its first value that is not blank (a number when
+// every value is blank).
+FieldKind kindOfValues(const std::vector<QVector<QVariant>> &rows, int column)
+{
+    for (const auto &row : rows) {
+        const QVariant &v = row.at(column);
+        if (v.isNull())
+            continue;
+        switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong: return FieldKind::Integer;
+        case QMetaType::Double: return FieldKind::Float;
+        case QMetaType::Bool: return FieldKind::Boolean;
+        default: return FieldKind::String;
+        }
+    }
+    return FieldKind::Float;
 }
 
 } // namespace
@@ -135,91 +212,36 @@ void Query::execSql()
 {
     if (active())
         throw DatabaseError(QStringLiteral("%1: la query è aperta").arg(name()));
-    Connection &c = Session::instance().connectionFor(databaseName());
     QString text;
-    const auto q = execute(c, text);
+    const auto q = execute(connection(), text);
     m_rowsAffected = q->numRowsAffected();
     q->finish();
 }
 
 void Query::run(bool defineFields)
 {
-    Connection &c = Session::instance().connectionFor(databaseName());
+    Connection &c = connection();
     QString text;
-    const auto query = execute(c, text);
-    QSqlQuery &q = *query;
-    const QSqlRecord rec = q.record();
-
-    // Kinds: a column named after a field of a table in the text takes that field's kind.
-    QList<TableInfo> tables;
-    static const QRegularExpression from(QStringLiteral("\\b(?:from|join)\\s+([A-Za-z_][A-Za-z0-9_]*)"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    for (auto it = from.globalMatch(text); it.hasNext();) {
-        const auto m = it.next();
-        if (auto t = c.findTable(m.captured(1)))
-            tables << c.tableInfo(*t);
-    }
-    QList<FieldDef> defs;
-    QList<int> columns;
-    QList<bool> known;
-    for (int i = 0; i < rec.count(); ++i) {
-        const QString col = rec.fieldName(i);
-        if (col.compare(Dialect::hiddenIdentity(), Qt::CaseInsensitive) == 0)
-            continue;
-        FieldDef d;
-        d.name = col;
-        bool found = false;
-        for (const TableInfo &t : tables) {
-            const int k = t.indexOf(col);
-            if (k >= 0) {
-                d = t.fields.at(k);
-                d.name = col;
-                d.displayFormat = schemaDisplayFormat(t.name, t.fields.at(k).name);
-                found = true;
-                break;
-            }
+    const auto q = execute(c, text);
+    QList<Column> columns = describeColumns(q->record(), tablesNamedIn(text, c));
+    std::vector<QVector<QVariant>> rows = readRows(*q, columns);
+    q->finish();
+    for (int k = 0; k < columns.size(); ++k)
+        if (!columns.at(k).fromTable)
+            columns[k].def.kind = kindOfValues(rows, k);
+    // The values as the fields' kinds hold them.
+    for (auto &row : rows)
+        for (int k = 0; k < columns.size(); ++k) {
+            const Column &col = columns.at(k);
+            row[k] = col.fromTable ? c.dialect().fromDb(col.def.kind, row.at(k)) : computedValue(col.def.kind, row.at(k));
         }
-        defs << d;
-        columns << i;
-        known << found;
-    }
-    std::vector<QVector<QVariant>> raw;
-    while (q.next()) {
-        QVector<QVariant> row(int(columns.size()));
-        for (int k = 0; k < columns.size(); ++k)
-            row[k] = q.value(columns.at(k));
-        raw.push_back(row);
-    }
-    q.finish();
-    // Computed columns take the kind of their values.
-    for (int k = 0; k < defs.size(); ++k) {
-        if (known.at(k))
-            continue;
-        FieldKind kind = FieldKind::Float;
-        for (const auto &row : raw) {
-            const QVariant &v = row.at(k);
-            if (v.isNull())
-                continue;
-            switch (v.typeId()) {
-            case QMetaType::Int:
-            case QMetaType::LongLong:
-            case QMetaType::UInt:
-            case QMetaType::ULongLong: kind = FieldKind::Integer; break;
-            case QMetaType::Double: kind = FieldKind::Float; break;
-            case QMetaType::Bool: kind = FieldKind::Boolean; break;
-            default: kind = FieldKind::String; break;
-            }
-            break;
-        }
-        defs[k].kind = kind;
-    }
-    for (auto &row : raw)
-        for (int k = 0; k < defs.size(); ++k)
-            row[k] = known.at(k) ? c.dialect().fromDb(defs.at(k).kind, row.at(k))
-                                 : computedValue(defs.at(k).kind, row.at(k));
-    if (defineFields)
+    if (defineFields) {
+        QList<FieldDef> defs;
+        for (const Column &col : columns)
+            defs << col.def;
         setDataDefs(defs);
-    m_rows = std::move(raw);
+    }
+    m_rows = std::move(rows);
 }
 
 void Query::openCursor()
@@ -266,7 +288,7 @@ std::vector<int> Query::filteredView(const std::optional<FilterExpression> &expr
                 throw DatabaseError(QStringLiteral("Filtro non valido «%1»: il campo %2 non esiste nella query %3")
                                         .arg(expr->text(), c.field, name()));
             cols << col;
-            lits << filterValue(expr->text(), dataDefs().at(col), c);
+            lits << filterValue(expr->text(), dataDefs().at(col), c, regional());
             ne << c.notEqual;
         }
     }

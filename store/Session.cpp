@@ -159,7 +159,7 @@ Connection &Session::connectionForUrl(const QString &url)
 {
     auto it = m_connections.find(url);
     if (it == m_connections.end())
-        it = m_connections.emplace(url, std::make_unique<Connection>(url)).first;
+        it = m_connections.emplace(url, std::make_unique<Connection>(url, m_displayFormats)).first;
     m_active = true;
     return *it->second;
 }
@@ -179,6 +179,13 @@ QString Session::urlFor(const QString &databaseName)
 Connection &Session::connectionFor(const QString &databaseName)
 {
     return connectionForUrl(urlFor(databaseName));
+}
+
+void Session::setDisplayFormats(DisplayFormats formats)
+{
+    m_displayFormats = std::move(formats);
+    for (auto &[url, c] : m_connections)
+        c->setDisplayFormats(m_displayFormats);
 }
 
 void Session::reset()

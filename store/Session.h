@@ -16,7 +16,9 @@ class Database;
 
 // The engine's session of this process: the aliases (those of the stored configuration,
 // engine.ini, plus those the session adds for itself), the database components by local
-// name, and one connection per location.
+// name, one connection per location, and the application's display formats. There is one
+// per process (`instance`); the application sets it up once at start, and the datasets
+// reach it through their database name (DataSet::connection).
 class Session {
 public:
     static Session &instance();
@@ -57,6 +59,10 @@ public:
     Connection &connectionFor(const QString &databaseName);
     QString urlFor(const QString &databaseName);
 
+    // The application's display formats, given to every connection (installed once at
+    // start; a reset keeps them).
+    void setDisplayFormats(DisplayFormats formats);
+
     // Closes every connection and forgets the session's aliases and components
     // (a fresh start, used between tests).
     void reset();
@@ -71,6 +77,7 @@ private:
     QMap<QString, QString> m_sessionAliasNames; // lower-case -> as given
     QMap<QString, Database *> m_databases;      // lower-case local name
     std::map<QString, std::unique_ptr<Connection>> m_connections;
+    DisplayFormats m_displayFormats;
 };
 
 } // namespace store

@@ -3,8 +3,6 @@
 #include "store/DataSource.h"
 #include "store/Database.h"
 #include "store/Error.h"
-#include "store/Schema.h"
-#include "store/Session.h"
 
 #include <QSqlQuery>
 
@@ -62,7 +60,6 @@ void Table::reorder(const QString &oldName, const QString &oldFields)
         m_indexFieldNames = oldFields;
         throw;
     }
-    buildStatements();
     prepareView();
     refresh(); // same row, new order
 }
@@ -105,26 +102,12 @@ void Table::disconnectMaster()
     m_masterLinks.clear();
 }
 
-Connection &Table::connection()
-{
-    if (m_conn)
-        return *m_conn;
-    return Session::instance().connectionFor(databaseName());
-}
-
-QString Table::resolved()
-{
-    if (m_tableName.isEmpty())
-        throw DatabaseError(QStringLiteral("%1: nome della tabella mancante").arg(name()));
-    return connection().resolveTable(m_tableName);
-}
-
 const FieldDef &Table::def(const QString &field) const
 {
-    const int i = m_info.indexOf(field);
+    const int i = info().indexOf(field);
     if (i < 0)
         fieldNotFound(field);
-    return m_info.fields.at(i);
+    return info().fields.at(i);
 }
 
 void Table::updateIndexDefs()
@@ -164,18 +147,13 @@ bool Table::exists()
 void Table::createTable(const QList<FieldDef> &fields, const QList<IndexDef> &indexes)
 {
     checkInactive("creare la tabella");
-    TableSchema schema;
-    schema.name = Connection::baseTableName(m_tableName);
-    schema.fields = fields;
-    schema.indexes = indexes;
-    Connection &c = connection();
-    createTableIn(c, schema);
+    connection().createTable(Connection::baseTableName(m_tableName), fields, indexes);
 }
 
 void Table::emptyTable()
 {
     Connection &c = connection();
-    c.execute(QStringLiteral("DELETE FROM %1").arg(c.resolveTable(m_tableName)));
+    c.execute(TableSql::removeAll(c.resolveTable(m_tableName)));
     if (active())
         refresh();
 }
@@ -188,7 +166,7 @@ Table::Order Table::order()
             o.fields << def(f).name;
         return o;
     }
-    const QList<IndexDef> defs = m_conn->indexes(m_info.name);
+    const QList<IndexDef> defs = m_conn->indexes(info().name);
     if (!m_indexName.isEmpty()) {
         for (const IndexDef &idx : defs)
             if (idx.name.compare(m_indexName, Qt::CaseInsensitive) == 0) {
@@ -207,71 +185,38 @@ Table::Order Table::order()
     return o;
 }
 
-Table::Where Table::compileFilter(const std::optional<FilterExpression> &expr) const
+TableSql::Where Table::compileFilter(const std::optional<FilterExpression> &expr) const
 {
-    Where w;
     if (!expr)
-        return w;
-    const Dialect &d = m_conn->dialect();
-    for (const FilterCondition &c : expr->conditions()) {
-        const int i = m_info.indexOf(c.field);
-        if (i < 0)
-            throw DatabaseError(QStringLiteral("Filtro non valido «%1»: il campo %2 non esiste nella tabella %3")
-                                    .arg(expr->text(), c.field, m_tableName));
-        const FieldDef &f = m_info.fields.at(i);
-        const QVariant v = filterValue(expr->text(), f, c);
-        if (v.isNull()) {
-            if (f.kind == FieldKind::String)
-                w.terms << (c.notEqual ? QStringLiteral("(%1 IS NOT NULL AND %1 <> '')")
-                                       : QStringLiteral("(%1 IS NULL OR %1 = '')")).arg(f.name);
-            else
-                w.terms << (c.notEqual ? QStringLiteral("%1 IS NOT NULL") : QStringLiteral("%1 IS NULL")).arg(f.name);
-            continue;
-        }
-        // A blank field differs from every value.
-        w.terms << (c.notEqual ? QStringLiteral("(%1 IS NULL OR %1 <> ?)") : QStringLiteral("%1 = ?")).arg(f.name);
-        w.binds << d.toDb(f.kind, v);
-    }
-    return w;
+        return {};
+    return m_sql.filter(*expr, regional(), m_tableName);
 }
 
-bool Table::linkValues(QVariantList &binds) const
+std::optional<QVariantList> Table::masterValues() const
 {
+    QVariantList values;
     if (m_linkMaster.isEmpty())
-        return true;
+        return values;
     DataSet *master = m_masterSource ? m_masterSource->dataSet() : nullptr;
     if (!master || !master->active())
-        return false;
+        return std::nullopt;
     if (master->state() != DataSet::State::Insert && master->recordCount() == 0)
-        return false;
-    const Dialect &d = m_conn->dialect();
-    for (int i = 0; i < m_linkMaster.size(); ++i) {
-        const FieldDef &f = m_linkDetail.at(i);
-        const QVariant v = master->fieldByName(m_linkMaster.at(i)).value();
+        return std::nullopt;
+    for (const QString &field : m_linkMaster) {
+        const QVariant v = master->fieldByName(field).value();
         if (v.isNull())
-            return false; // a blank key has no detail rows
-        binds << d.toDb(f.kind, f.kind == FieldKind::String ? QVariant(v.toString()) : v);
+            return std::nullopt; // a blank key has no detail rows
+        values << v;
     }
-    return true;
-}
-
-Table::Where Table::viewWhere() const
-{
-    Where w;
-    if (!linkValues(w.binds)) {
-        w.nothing = true;
-        return w;
-    }
-    const Dialect &d = m_conn->dialect();
-    for (const FieldDef &f : m_linkDetail)
-        w.terms << d.equalsTerm(f.name, f.kind, m_order.caseInsensitive);
-    w.terms += m_filterWhere.terms;
-    w.binds += m_filterWhere.binds;
-    return w;
+    return values;
 }
 
 void Table::prepareView()
 {
+    QList<FieldDef> orderFields;
+    for (const QString &f : m_order.fields)
+        orderFields << def(f);
+    m_sql.setOrder(orderFields, m_order.caseInsensitive);
     m_linkDetail.clear();
     m_linkMaster.clear();
     if (m_masterSource && !m_masterFields.isEmpty()) {
@@ -284,45 +229,20 @@ void Table::prepareView()
             m_linkDetail << def(detailNames.at(i));
         m_linkMaster = masterNames;
     }
+    m_sql.setLink(m_linkDetail);
     const Dialect &d = m_conn->dialect();
-    QStringList terms;
-    for (const FieldDef &f : m_linkDetail)
-        terms << d.equalsTerm(f.name, f.kind, m_order.caseInsensitive);
-    terms += m_filterWhere.terms;
-    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(m_info.identity, m_info.name);
-    if (!terms.isEmpty())
-        sql += QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
-    sql += QStringLiteral(" ORDER BY ") + m_orderSql;
-    m_keysetReader = d.idReader(*m_conn, sql);
-    m_rowReader = d.rowReader(*m_conn, m_rowSql);
-}
-
-void Table::buildStatements()
-{
-    const Dialect &d = m_conn->dialect();
-    QStringList terms;
-    for (const QString &f : m_order.fields) {
-        const FieldDef &fd = def(f);
-        terms << d.orderTerm(fd.name, fd.kind, m_order.caseInsensitive);
-    }
-    terms << m_info.identity;
-    m_orderSql = terms.join(QStringLiteral(", "));
-    QStringList cols;
-    for (const FieldDef &f : m_info.fields)
-        cols << f.name;
-    m_rowSql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
-                   .arg(cols.isEmpty() ? m_info.identity : cols.join(QStringLiteral(", ")), m_info.name, m_info.identity);
+    m_keysetReader = d.idReader(*m_conn, m_sql.keyset());
+    m_rowReader = d.rowReader(*m_conn, m_sql.row());
 }
 
 void Table::loadIds()
 {
     m_ids.clear();
     m_stale = false;
-    QVariantList binds;
-    if (!linkValues(binds))
+    const auto master = masterValues();
+    if (!master)
         return;
-    binds += m_filterWhere.binds;
-    m_keysetReader->read(binds, m_ids);
+    m_keysetReader->read(m_sql.keysetBinds(*master), m_ids);
     // The cursor keeps the keyset and nothing more.
     if (m_ids.size() > 4096 && m_ids.capacity() > m_ids.size() + m_ids.size() / 8)
         m_ids.shrink_to_fit();
@@ -330,17 +250,12 @@ void Table::loadIds()
 
 void Table::openCursor()
 {
-    m_conn = &Session::instance().connectionFor(databaseName());
-    m_component = Session::instance().findDatabase(databaseName());
-    m_info = m_conn->tableInfo(m_conn->resolveTable(m_tableName));
-    QList<FieldDef> defs = m_info.fields;
-    for (FieldDef &f : defs)
-        if (f.displayFormat.isEmpty())
-            f.displayFormat = schemaDisplayFormat(m_info.name, f.name);
-    setDataDefs(defs);
+    m_conn = &connection();
+    m_component = databaseComponent();
+    m_sql = TableSql(m_conn->tableInfo(m_conn->resolveTable(m_tableName)), m_conn->dialect());
+    setDataDefs(info().fields);
     m_order = order();
-    m_filterWhere = compileFilter(activeFilter());
-    buildStatements();
+    m_sql.setFilter(compileFilter(activeFilter()));
     prepareView();
     loadIds();
     if (m_component)
@@ -358,7 +273,7 @@ void Table::closeCursor()
     m_ids.clear();
     m_ids.shrink_to_fit();
     m_stale = false;
-    m_filterWhere = Where();
+    m_sql = TableSql();
 }
 
 void Table::syncRows()
@@ -389,7 +304,7 @@ bool Table::readCurrent(QVector<QVariant> &values)
     const qint64 id = currentId();
     if (id < 0 && !m_stale)
         return false;
-    return m_rowReader->read(id, m_info.fields, values);
+    return m_rowReader->read(id, info().fields, values);
 }
 
 void Table::reloadRows()
@@ -406,51 +321,28 @@ void Table::reloadRows()
 
 void Table::postRow(bool inserting, const QVector<QVariant> &values, const QVector<bool> &changed)
 {
-    const Dialect &d = m_conn->dialect();
+    const TableSql::Statement st = inserting ? m_sql.insert(values) : m_sql.update(values, changed, currentId());
+    if (st.sql.isEmpty())
+        return; // nothing changed
+    QSqlQuery &q = m_conn->statement(st.sql);
+    m_conn->bindAll(q, st.binds);
+    m_conn->exec(q);
+    qint64 id;
     if (inserting) {
-        QStringList cols;
-        QVariantList binds;
-        for (int i = 0; i < m_info.fields.size(); ++i) {
-            if (values.at(i).isNull())
-                continue; // the engine's default (identity, blank)
-            cols << m_info.fields.at(i).name;
-            binds << d.toDb(m_info.fields.at(i).kind, values.at(i));
-        }
-        QSqlQuery &q = m_conn->statement(d.insertSql(m_info.name, cols, m_info.identity));
-        m_conn->bindAll(q, binds);
-        m_conn->exec(q);
-        qint64 id;
-        if (d.insertReturnsIdentity()) {
+        if (m_conn->dialect().insertReturnsIdentity()) {
             q.next();
             id = q.value(0).toLongLong();
         } else {
             id = q.lastInsertId().toLongLong();
         }
-        q.finish();
-        m_staleId = id;
-        m_stale = true;
-        return;
+    } else {
+        id = currentId();
+        if (q.numRowsAffected() == 0) {
+            q.finish();
+            throw DatabaseError(QStringLiteral("%1: la riga è stata cancellata da un altro utente").arg(name()));
+        }
     }
-    QStringList sets;
-    QVariantList binds;
-    for (int i = 0; i < m_info.fields.size(); ++i) {
-        if (!changed.value(i))
-            continue;
-        sets << m_info.fields.at(i).name + QStringLiteral(" = ?");
-        binds << d.toDb(m_info.fields.at(i).kind, values.at(i));
-    }
-    const qint64 id = currentId();
-    if (sets.isEmpty())
-        return;
-    binds << id;
-    QSqlQuery &q = m_conn->statement(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
-                                         .arg(m_info.name, sets.join(QStringLiteral(", ")), m_info.identity));
-    m_conn->bindAll(q, binds);
-    m_conn->exec(q);
-    const int affected = q.numRowsAffected();
     q.finish();
-    if (affected == 0)
-        throw DatabaseError(QStringLiteral("%1: la riga è stata cancellata da un altro utente").arg(name()));
     // The row may have moved in the order or left the view: find it again at the next move.
     m_staleId = id;
     m_stale = true;
@@ -462,7 +354,7 @@ void Table::deleteRow()
     const qint64 id = currentId();
     if (id < 0)
         return;
-    QSqlQuery &q = m_conn->statement(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(m_info.name, m_info.identity));
+    QSqlQuery &q = m_conn->statement(m_sql.remove());
     q.bindValue(0, id);
     m_conn->exec(q);
     q.finish();
@@ -471,14 +363,14 @@ void Table::deleteRow()
 
 void Table::applyFilter(const std::optional<FilterExpression> &expr)
 {
-    const Where compiled = compileFilter(expr); // refuses before anything changes
-    const Where previous = m_filterWhere;
-    m_filterWhere = compiled;
+    const TableSql::Where compiled = compileFilter(expr); // refuses before anything changes
+    const TableSql::Where previous = m_sql.filterWhere();
+    m_sql.setFilter(compiled);
     try {
         prepareView();
         loadIds();
     } catch (...) {
-        m_filterWhere = previous;
+        m_sql.setFilter(previous);
         prepareView();
         loadIds();
         throw;
@@ -490,26 +382,18 @@ QSqlQuery *Table::firstMatch(const QString &column, const QStringList &fields, c
 {
     if (values.size() < fields.size())
         throw DatabaseError(QStringLiteral("%1: valori mancanti per la ricerca").arg(name()));
-    Where w = viewWhere();
-    if (w.nothing)
+    const auto master = masterValues();
+    if (!master)
         return nullptr;
-    const Dialect &d = m_conn->dialect();
+    QList<FieldDef> defs;
+    QVariantList converted;
     for (int i = 0; i < fields.size(); ++i) {
-        const FieldDef &f = def(fields.at(i));
-        const QVariant v = fieldByName(f.name).convert(values.at(i));
-        if (v.isNull()) {
-            w.terms << QStringLiteral("%1 IS NULL").arg(f.name);
-            continue;
-        }
-        w.terms << d.equalsTerm(f.name, f.kind, caseInsensitive);
-        w.binds << d.toDb(f.kind, v);
+        defs << def(fields.at(i));
+        converted << fieldByName(defs.last().name).convert(values.at(i));
     }
-    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(column, m_info.name);
-    if (!w.terms.isEmpty())
-        sql += QStringLiteral(" WHERE ") + w.terms.join(QStringLiteral(" AND "));
-    sql += QStringLiteral(" ORDER BY ") + m_orderSql + QStringLiteral(" LIMIT 1");
-    QSqlQuery &q = m_conn->statement(sql);
-    m_conn->bindAll(q, w.binds);
+    const TableSql::Statement st = m_sql.firstMatch(column, defs, converted, caseInsensitive, *master);
+    QSqlQuery &q = m_conn->statement(st.sql);
+    m_conn->bindAll(q, st.binds);
     m_conn->exec(q);
     if (q.next())
         return &q;
@@ -519,7 +403,7 @@ QSqlQuery *Table::firstMatch(const QString &column, const QStringList &fields, c
 
 int Table::findRow(const QStringList &fields, const QVariantList &values, bool caseInsensitive)
 {
-    QSqlQuery *q = firstMatch(m_info.identity, fields, values, caseInsensitive);
+    QSqlQuery *q = firstMatch(info().identity, fields, values, caseInsensitive);
     if (!q)
         return -1;
     const qint64 id = q->value(0).toLongLong();
@@ -553,15 +437,14 @@ QVariant Table::lookupValue(const QString &keyFields, const QVariantList &values
 
 void Table::initNewRow()
 {
-    if (!m_masterSource || m_masterFields.isEmpty())
+    // The link fields were resolved when the view was prepared (the table is open).
+    if (m_linkMaster.isEmpty())
         return;
-    DataSet *master = m_masterSource->dataSet();
+    DataSet *master = m_masterSource ? m_masterSource->dataSet() : nullptr;
     if (!master || !master->active() || master->recordCount() == 0)
         return;
-    const QStringList masterNames = splitFieldList(m_masterFields);
-    const QStringList detailNames = splitFieldList(m_indexFieldNames.isEmpty() ? m_masterFields : m_indexFieldNames);
-    for (int i = 0; i < masterNames.size() && i < detailNames.size(); ++i)
-        fieldByName(detailNames.at(i)).setValue(master->fieldByName(masterNames.at(i)).value());
+    for (int i = 0; i < m_linkMaster.size(); ++i)
+        fieldByName(m_linkDetail.at(i).name).setValue(master->fieldByName(m_linkMaster.at(i)).value());
 }
 
 void Table::masterChanged()
@@ -571,10 +454,7 @@ void Table::masterChanged()
     browseMode();
     fire(beforeScroll);
     loadIds();
-    m_pos = m_ids.empty() ? -1 : 0;
-    m_bof = true;
-    m_eof = m_ids.empty();
-    loadCurrent();
+    toFirstRow();
     notifyDataSet();
     fire(afterScroll);
 }

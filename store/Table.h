@@ -3,6 +3,7 @@
 #include "store/DataSet.h"
 #include "store/DataSource.h"
 #include "store/Dialect.h"
+#include "store/TableSql.h"
 
 #include <QMetaObject>
 #include <QPointer>
@@ -18,7 +19,7 @@ class Connection;
 class Database;
 class DataSource;
 
-// A table of an archive, opened by its historic file name ("Movimenti.db"). The cursor
+// A table of an archive, opened by its historic file name ("Name.db"). The cursor
 // keeps only the ordered identities of the rows it shows (index order, filter and
 // master link applied in SQL) and reads a row when it becomes current.
 class Table : public DataSet {
@@ -76,29 +77,24 @@ protected:
     void initNewRow() override;
 
 private:
-    struct Where {
-        QStringList terms;
-        QVariantList binds;
-        bool nothing = false; // the view is empty whatever the table holds
-    };
     struct Order {
         QStringList fields;
         bool caseInsensitive = false;
     };
 
-    Connection &connection();
-    QString resolved();
+    const TableInfo &info() const { return m_sql.info(); }
     Order order();
-    Where compileFilter(const std::optional<FilterExpression> &expr) const;
-    bool linkValues(QVariantList &binds) const;
-    Where viewWhere() const;
+    TableSql::Where compileFilter(const std::optional<FilterExpression> &expr) const;
+    // The master's values of the link fields; none when the view is empty whatever the
+    // table holds (no master row, a blank key).
+    std::optional<QVariantList> masterValues() const;
     // The first row of the view, in index order, whose fields equal the values: the
     // statement stands on it with `column` read (the caller finishes it), or null.
     QSqlQuery *firstMatch(const QString &column, const QStringList &fields, const QVariantList &values,
                           bool caseInsensitive);
+    // Order, link and filter as the statements use them; prepares the readers.
     void prepareView();
     const FieldDef &def(const QString &field) const;
-    void buildStatements();
     void loadIds();
     qint64 currentId() const;
     void masterChanged();
@@ -117,11 +113,8 @@ private:
     // Open cursor
     Connection *m_conn = nullptr;
     Database *m_component = nullptr;
-    TableInfo m_info;
+    TableSql m_sql;
     Order m_order;
-    Where m_filterWhere;
-    QString m_orderSql;
-    QString m_rowSql;
     QList<FieldDef> m_linkDetail;   // detail fields that follow the master
     QStringList m_linkMaster;       // the master's fields they follow
     std::unique_ptr<IdReader> m_keysetReader;

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace store {
 
 // Kinds of the archive's fields.
@@ -28,6 +30,11 @@ struct FieldDef {
     QString displayFormat;     // number picture, e.g. "#,##0.00"
     QString editMask;
 };
+
+// Display formats of fields, which the catalogue does not record: the format of a field
+// of a table (both as stored), empty when it has none. The application installs its own
+// in the session; the engine itself knows no table.
+using DisplayFormats = std::function<QString(const QString &table, const QString &field)>;
 
 enum class IndexOption {
     Primary = 0x1,

@@ -3,14 +3,19 @@
 
 #include "store/Connection.h"
 #include "store/Error.h"
-#include "store/Schema.h"
+#include "store/agency/Process.h"
+#include "store/agency/Schema.h"
 #include "store/Session.h"
 
 #include <QDir>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QUuid>
 
 namespace testsupport {
+
+using store::Connection;
 
 Backend sqliteBackend()
 {
@@ -91,25 +96,100 @@ int deskCounter(const QString &alias, int desk)
     return t.fieldByName(QStringLiteral("NumRegCassa%1").arg(desk)).asInteger();
 }
 
+QString archiveText(store::Connection &c)
+{
+    QString out;
+    for (const store::TableSchema &t : store::agencySchema()) {
+        const auto name = c.findTable(t.name);
+        if (!name)
+            continue;
+        QSqlQuery q(c.db());
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(*name, c.tableInfo(*name).identity)))
+            ADD_FAILURE() << "dump of " << name->toStdString() << ": " << q.lastError().text().toStdString();
+        while (q.next()) {
+            out += *name + u':';
+            for (int i = 0; i < q.record().count(); ++i)
+                out += q.value(i).toString() + u'|';
+            out += u'\n';
+        }
+    }
+    return out;
+}
+
+QString archiveText(const QString &alias)
+{
+    return archiveText(store::Session::instance().connectionFor(alias));
+}
+
+QList<QVariantMap> selectRows(const QString &alias, const QString &sql, const QVariantList &binds)
+{
+    QList<QVariantMap> rows;
+    try {
+        store::Connection &c = store::Session::instance().connectionFor(alias);
+        const auto q = c.prepare(sql);
+        c.bindAll(*q, binds);
+        c.exec(*q);
+        while (q->next()) {
+            QVariantMap row;
+            const QSqlRecord rec = q->record();
+            for (int i = 0; i < rec.count(); ++i)
+                row.insert(rec.fieldName(i), q->value(i));
+            rows << row;
+        }
+        q->finish();
+    } catch (const store::DatabaseError &e) {
+        ADD_FAILURE() << "the archive refused a query of the test: " << e.message().toStdString()
+                      << "\n  statement: " << sql.toStdString();
+        return {};
+    }
+    return rows;
+}
+
 int countRows(const QString &alias, const QString &table, const QString &where, const QVariantList &binds)
 {
-    store::Connection &c = store::Session::instance().connectionFor(alias);
-    QSqlQuery &q = c.statement(QStringLiteral("SELECT COUNT(*) FROM %1%2")
-                                   .arg(c.resolveTable(table), where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where));
-    c.bindAll(q, binds);
-    c.exec(q);
-    q.next();
-    const int n = q.value(0).toInt();
-    q.finish();
-    return n;
+    const QList<QVariantMap> rows = selectRows(
+        alias, QStringLiteral("SELECT COUNT(*) AS N FROM %1%2")
+                   .arg(Connection::baseTableName(table), where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where),
+        binds);
+    return rows.isEmpty() ? -1 : rows.first().cbegin().value().toInt();
+}
+
+QString errorOf(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const store::DatabaseError &e) {
+        return e.message();
+    }
+    return QStringLiteral("<no error>");
+}
+
+void freshEngine()
+{
+    useFreshEngineSession();
+    store::setUpProcess();
+}
+
+void EngineTest::SetUp()
+{
+    freshEngine();
 }
 
 void BackendTest::SetUp()
 {
-    useFreshEngineSession();
-    store::Session::instance().reset();
+    EngineTest::SetUp();
     if (GetParam().freshUrl(QStringLiteral("probe")).isEmpty())
         GTEST_SKIP() << GetParam().name << " not configured (MORAVISTA_PG_URL)";
+}
+
+void LiveArchiveTest::SetUp()
+{
+    BackendTest::SetUp();
+    if (IsSkipped())
+        return;
+    createLiveArchive(GetParam());
+    prepare();
 }
 
 } // namespace testsupport

@@ -30,11 +30,10 @@ namespace {
 const QString L = QStringLiteral("Lombrivo");
 const QString Header = QStringLiteral("IntestazioneAgenzia.DB");
 
-class ConverterRate : public BackendTest {};
+class ConverterRate : public LiveArchiveTest {};
 
 TEST_P(ConverterRate, ReadFromTheAgencyHeader)
 {
-    createLiveArchive(GetParam());
     addRow(L, Header, {{"DescrizioneAG", "AGENZIA DI PROVA"}, {"ValoreEuro", 1950.5}});
     const Rate r = currencycalc::readRate();
     EXPECT_TRUE(r.fromArchive);
@@ -43,7 +42,6 @@ TEST_P(ConverterRate, ReadFromTheAgencyHeader)
 
 TEST_P(ConverterRate, LegalRateWhenTheHeaderGivesNone)
 {
-    createLiveArchive(GetParam());
     Rate r = currencycalc::readRate(); // empty header
     EXPECT_FALSE(r.fromArchive);
     EXPECT_DOUBLE_EQ(r.value, 1936.27);
@@ -56,10 +54,10 @@ TEST_P(ConverterRate, LegalRateWhenTheHeaderGivesNone)
 INSTANTIATE_TEST_SUITE_P(Backends, ConverterRate, ::testing::ValuesIn(allBackends()),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST(ConverterRateNoArchive, LegalRateWithoutAnArchive)
+class ConverterRateNoArchive : public EngineTest {};
+
+TEST_F(ConverterRateNoArchive, LegalRateWithoutAnArchive)
 {
-    useFreshEngineSession();
-    store::Session::instance().reset();
     const Rate r = currencycalc::readRate();
     EXPECT_FALSE(r.fromArchive);
     EXPECT_DOUBLE_EQ(r.value, 1936.27);

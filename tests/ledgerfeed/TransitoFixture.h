@@ -22,11 +22,10 @@ using namespace testsupport;
 const QString L = QStringLiteral("Lombrivo");
 const QDate today(2026, 3, 20);
 
-// A fresh live archive on SQLite for the test (the engine's session starts afresh).
+// A fresh live archive on SQLite for the test, in the state a program starts with.
 inline void freshArchive()
 {
-    useFreshEngineSession();
-    store::Session::instance().reset();
+    freshEngine();
     createLiveArchive(sqliteBackend());
 }
 

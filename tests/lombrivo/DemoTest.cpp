@@ -1,21 +1,19 @@
-// The demo archive, read back through the engine: what the programs, screenshots and
-// other tests rely on (see the description at the top of store/Demo.cpp).
+// The demo archive, read back: what the programs, screenshots and other tests rely on
+// (see the description at the top of store/agency/Demo.cpp).
 #include "common/StoreFixture.h"
 
 #include "store/Connection.h"
-#include "store/Demo.h"
 #include "store/Error.h"
-#include "store/Query.h"
-#include "store/Schema.h"
 #include "store/Session.h"
 #include "store/Table.h"
+#include "store/agency/Demo.h"
+#include "store/agency/Schema.h"
 
 #include "platform/Regional.h"
 
+#include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QSet>
-#include <QSqlQuery>
-#include <QSqlRecord>
 
 #include <cmath>
 #include <map>
@@ -40,25 +38,6 @@ QSet<QString> keySet(const QStringList &keys)
     return QSet<QString>(keys.cbegin(), keys.cend());
 }
 
-// The rows of a query through the engine, field by field.
-QList<QVariantMap> select(const QString &alias, const QString &sql)
-{
-    store::Query q;
-    q.setObjectName(QStringLiteral("QTest"));
-    q.setDatabaseName(alias);
-    q.setSql(sql);
-    q.open();
-    QList<QVariantMap> rows;
-    for (q.first(); !q.eof(); q.next()) {
-        QVariantMap row;
-        for (const QString &f : q.fieldNames())
-            row.insert(f, q.fieldByName(f).value());
-        rows << row;
-    }
-    q.close();
-    return rows;
-}
-
 int i(const QVariantMap &row, const char *f) { return row.value(QString::fromLatin1(f)).toInt(); }
 double d(const QVariantMap &row, const char *f) { return row.value(QString::fromLatin1(f)).toDouble(); }
 QString s(const QVariantMap &row, const char *f) { return row.value(QString::fromLatin1(f)).toString(); }
@@ -70,34 +49,12 @@ QString rowKey(const QVariantMap &r, bool withYear = false)
     return key(i(r, "Cassa"), i(r, "NumeroRegistrazione"), withYear ? date(r, "DataRegistrazione").year() : 0);
 }
 
-// The registration key as an SQL condition on a detail table.
-QString where(const QVariantMap &reg)
-{
-    return QStringLiteral(" where Cassa = %1 and NumeroRegistrazione = %2 and DataRegistrazione = '%3'")
-        .arg(i(reg, "Cassa"))
-        .arg(i(reg, "NumeroRegistrazione"))
-        .arg(date(reg, "DataRegistrazione").toString(Qt::ISODate));
-}
+// The condition on a registration's key in a detail table, bound with `keyOf`.
+const QString kWhereKey = QStringLiteral(" where Cassa = ? and NumeroRegistrazione = ? and DataRegistrazione = ?");
 
-// Every table of an archive as text, row by row in storage order: two archives with the
-// same text hold the same data.
-QString dump(store::Connection &c)
+QVariantList keyOf(const QVariantMap &reg)
 {
-    QString out;
-    for (const store::TableSchema &t : store::agencySchema()) {
-        const auto stored = c.findTable(t.name);
-        if (!stored)
-            continue;
-        QSqlQuery q(c.db());
-        q.exec(QStringLiteral("SELECT * FROM %1 ORDER BY 1").arg(*stored));
-        while (q.next()) {
-            QStringList values;
-            for (int k = 0; k < q.record().count(); ++k)
-                values << q.value(k).toString();
-            out += t.name + u':' + values.join(u'|') + u'\n';
-        }
-    }
-    return out;
+    return {i(reg, "Cassa"), i(reg, "NumeroRegistrazione"), date(reg, "DataRegistrazione")};
 }
 
 struct Pair {
@@ -150,7 +107,7 @@ QStringList mismatched(const QString &alias, bool withYear)
 {
     const auto sums = [&](const QString &sql) {
         std::map<QString, QVariantMap> out;
-        for (const QVariantMap &r : select(alias, sql))
+        for (const QVariantMap &r : selectRows(alias, sql))
             out[rowKey(r, withYear)] = r;
         return out;
     };
@@ -162,7 +119,7 @@ QStringList mismatched(const QString &alias, bool withYear)
                                           "sum(AssegnoEuro) as AE from Finanziario "
                                           "group by Cassa, NumeroRegistrazione, DataRegistrazione"));
     QStringList out;
-    for (const QVariantMap &m : select(alias, QStringLiteral("select Cassa, NumeroRegistrazione, DataRegistrazione from Movimenti"))) {
+    for (const QVariantMap &m : selectRows(alias, QStringLiteral("select Cassa, NumeroRegistrazione, DataRegistrazione from Movimenti"))) {
         const QString k = rowKey(m, withYear);
         double saldo = 0, totale = 0;
         if (auto c = cols.find(k); c != cols.end())
@@ -178,7 +135,7 @@ QStringList mismatched(const QString &alias, bool withYear)
 
 void expectAdvancesNameExistingTitles(const QString &alias, int atLeast)
 {
-    const auto lines = select(alias, QStringLiteral("select Polizza, Quietanza from Colonne "
+    const auto lines = selectRows(alias, QStringLiteral("select Polizza, Quietanza from Colonne "
                                                     "where CausaleMastrino = 'MO34' and Colonna = 'AGEN'"));
     EXPECT_GE(lines.size(), atLeast);
     for (const QVariantMap &l : lines) {
@@ -192,14 +149,13 @@ void expectAdvancesNameExistingTitles(const QString &alias, int atLeast)
 
 // --- the live archive, for several years: the layout must not depend on the calendar ----
 
-class LiveDemo : public ::testing::TestWithParam<int> {
+class LiveDemo : public EngineTest, public ::testing::WithParamInterface<int> {
 protected:
     void SetUp() override
     {
-        useFreshEngineSession();
-        store::Session::instance().reset();
+        EngineTest::SetUp();
         store::fillDemo(createLiveArchive(sqliteBackend()), false, year());
-        for (const QVariantMap &r : select(L, QStringLiteral("select * from Movimenti order by Cassa, NumeroRegistrazione")))
+        for (const QVariantMap &r : selectRows(L, QStringLiteral("select * from Movimenti order by Cassa, NumeroRegistrazione")))
             regs[rowKey(r)] = r;
     }
     int year() const { return GetParam(); }
@@ -299,9 +255,9 @@ TEST_P(LiveDemo, ReversedPairsAreTheDescribedOnesCrossLinkedAndMirrored)
         EXPECT_EQ(s(r, "CausaleMastrino"), s(o, "CausaleMastrino"));
 
         // Lines copied with negated amounts, entries staying entries.
-        const auto lines = [](const QString &sql, bool negate) {
+        const auto lines = [](const QString &sql, const QVariantMap &of, bool negate) {
             QStringList out;
-            for (const QVariantMap &l : select(L, sql)) {
+            for (const QVariantMap &l : selectRows(L, sql, keyOf(of))) {
                 QStringList v;
                 for (auto it = l.cbegin(); it != l.cend(); ++it)
                     v << (it.value().typeId() == QMetaType::Double
@@ -312,15 +268,15 @@ TEST_P(LiveDemo, ReversedPairsAreTheDescribedOnesCrossLinkedAndMirrored)
             out.sort();
             return out;
         };
-        const QString colSql = QStringLiteral("select Colonna, Polizza, Quietanza, ColonnaEntrata, ColonnaUscita, CausaleMastrino from Colonne");
-        const QString finSql = QStringLiteral("select ABICAB, NumeroCC, ContanteLire, ContanteEuro, AssegnoLire, AssegnoEuro from Finanziario");
-        EXPECT_FALSE(lines(colSql + where(o), false).isEmpty() && lines(finSql + where(o), false).isEmpty());
-        EXPECT_EQ(lines(colSql + where(r), false), lines(colSql + where(o), true));
-        EXPECT_EQ(lines(finSql + where(r), false), lines(finSql + where(o), true));
+        const QString colSql = QStringLiteral("select Colonna, Polizza, Quietanza, ColonnaEntrata, ColonnaUscita, CausaleMastrino from Colonne") + kWhereKey;
+        const QString finSql = QStringLiteral("select ABICAB, NumeroCC, ContanteLire, ContanteEuro, AssegnoLire, AssegnoEuro from Finanziario") + kWhereKey;
+        EXPECT_FALSE(lines(colSql, o, false).isEmpty() && lines(finSql, o, false).isEmpty());
+        EXPECT_EQ(lines(colSql, r, false), lines(colSql, o, true));
+        EXPECT_EQ(lines(finSql, r, false), lines(finSql, o, true));
         // The reversal took away the cheques and titles; it has none of its own.
         for (const QVariantMap *x : {&o, &r}) {
-            EXPECT_EQ(select(L, QStringLiteral("select * from Assegni") + where(*x)).size(), 0);
-            EXPECT_EQ(select(L, QStringLiteral("select * from Titoli") + where(*x)).size(), 0);
+            EXPECT_EQ(selectRows(L, QStringLiteral("select * from Assegni") + kWhereKey, keyOf(*x)).size(), 0);
+            EXPECT_EQ(selectRows(L, QStringLiteral("select * from Titoli") + kWhereKey, keyOf(*x)).size(), 0);
         }
     }
 }
@@ -330,10 +286,11 @@ TEST_P(LiveDemo, AdvanceSettlementsNameExistingTitles)
     expectAdvancesNameExistingTitles(L, 10);
     // The reversed settlement 1/117 gave its titles back the outcome "A", and only those.
     QStringList settled, marked;
-    for (const QVariantMap &l : select(L, QStringLiteral("select Polizza, Quietanza from Colonne") + where(reg(1, 117))
-                                              + QStringLiteral(" and CausaleMastrino = 'MO34' and Colonna = 'AGEN'")))
+    for (const QVariantMap &l : selectRows(L, QStringLiteral("select Polizza, Quietanza from Colonne") + kWhereKey
+                                              + QStringLiteral(" and CausaleMastrino = 'MO34' and Colonna = 'AGEN'"),
+                                          keyOf(reg(1, 117))))
         settled << s(l, "Polizza") + u'/' + s(l, "Quietanza");
-    for (const QVariantMap &t : select(L, QStringLiteral("select Polizza, Quietanza from Titoli where Esito = 'A'")))
+    for (const QVariantMap &t : selectRows(L, QStringLiteral("select Polizza, Quietanza from Titoli where Esito = 'A'")))
         marked << s(t, "Polizza") + u'/' + s(t, "Quietanza");
     EXPECT_FALSE(settled.isEmpty());
     EXPECT_EQ(keySet(marked), keySet(settled));
@@ -343,7 +300,7 @@ TEST_P(LiveDemo, AdvanceSettlementsNameExistingTitles)
 
 TEST_P(LiveDemo, LedgerLinesAreWellFormedTransferredUpToARecentDay)
 {
-    const auto lines = select(L, QStringLiteral("select * from Coge order by Cassa, NumeroRegistrazione, DataRegistrazione, Riga"));
+    const auto lines = selectRows(L, QStringLiteral("select * from Coge order by Cassa, NumeroRegistrazione, DataRegistrazione, Riga"));
     ASSERT_FALSE(lines.isEmpty());
     QDate lastTransferred, firstPending;
     std::map<QString, int> rigaByReg;
@@ -374,7 +331,7 @@ TEST_P(LiveDemo, LedgerLinesAreWellFormedTransferredUpToARecentDay)
 
     // The reversal ledger as described.
     const auto ledger = [&](int cassa, int numero) {
-        return select(L, QStringLiteral("select * from Coge") + where(reg(cassa, numero)));
+        return selectRows(L, QStringLiteral("select * from Coge") + kWhereKey, keyOf(reg(cassa, numero)));
     };
     for (const auto &[cassa, o, r, mirrorFlag] : {std::tuple{1, 164, 176, 0}, std::tuple{4, 12, 17, 1}}) {
         const auto orig = ledger(cassa, o), mirror = ledger(cassa, r);
@@ -397,7 +354,7 @@ TEST_P(LiveDemo, MoneyRowsCoverTheCasesTheViewerShows)
     EXPECT_EQ(keySet(mismatched(L, false)), keySet({"1/55", "2/43", "3/39"}));
 
     QStringList lire;
-    for (const QVariantMap &f : select(L, QStringLiteral("select * from Finanziario where ContanteLire <> 0 or AssegnoLire <> 0"))) {
+    for (const QVariantMap &f : selectRows(L, QStringLiteral("select * from Finanziario where ContanteLire <> 0 or AssegnoLire <> 0"))) {
         lire << rowKey(f);
         EXPECT_EQ(d(f, "ContanteLire"), std::round(d(f, "ContanteLire")));
         EXPECT_EQ(d(f, "AssegnoLire"), std::round(d(f, "AssegnoLire")));
@@ -424,7 +381,7 @@ TEST_P(LiveDemo, MoneyRowsCoverTheCasesTheViewerShows)
     EXPECT_EQ(count(reg(9, 9), banks), 3);
     EXPECT_EQ(count(reg(9, 20), drawer), 0);
     int noDrawer = 0, severalBanks = 0;
-    for (const QVariantMap &r : select(L, QStringLiteral(
+    for (const QVariantMap &r : selectRows(L, QStringLiteral(
              "select m.Cassa, m.NumeroRegistrazione, m.DataRegistrazione, "
              "(select count(*) from Finanziario f where f.Cassa = m.Cassa and f.NumeroRegistrazione = m.NumeroRegistrazione "
              "and f.DataRegistrazione = m.DataRegistrazione and f.ABICAB = '000000001') as Cassetto, "
@@ -444,15 +401,15 @@ TEST_P(LiveDemo, CodesOfTheRegistrationsAreInTheCodeTables)
 {
     QSet<QString> causali, colonne;
     QSet<int> zone, produttori;
-    for (const QVariantMap &r : select(L, QStringLiteral("select * from CausaliMastrino"))) {
+    for (const QVariantMap &r : selectRows(L, QStringLiteral("select * from CausaliMastrino"))) {
         causali << s(r, "Causale");
         EXPECT_FALSE(s(r, "Descrizione").isEmpty());
     }
-    for (const QVariantMap &r : select(L, QStringLiteral("select * from DsColonne")))
+    for (const QVariantMap &r : selectRows(L, QStringLiteral("select * from DsColonne")))
         colonne << s(r, "Colonna");
-    for (const QVariantMap &r : select(L, QStringLiteral("select * from Zone")))
+    for (const QVariantMap &r : selectRows(L, QStringLiteral("select * from Zone")))
         zone << i(r, "CodiceZona");
-    for (const QVariantMap &r : select(L, QStringLiteral("select * from Produttori")))
+    for (const QVariantMap &r : selectRows(L, QStringLiteral("select * from Produttori")))
         produttori << i(r, "Codice");
     EXPECT_TRUE(causali.contains(QStringLiteral("MO34")));
     EXPECT_TRUE(colonne.contains(QStringLiteral("AGEN")));
@@ -470,7 +427,7 @@ TEST_P(LiveDemo, CodesOfTheRegistrationsAreInTheCodeTables)
         }
     }
     EXPECT_EQ(uncoded, QStringList{QStringLiteral("1/81")});
-    for (const QVariantMap &c : select(L, QStringLiteral("select distinct Colonna from Colonne")))
+    for (const QVariantMap &c : selectRows(L, QStringLiteral("select distinct Colonna from Colonne")))
         EXPECT_TRUE(colonne.contains(s(c, "Colonna"))) << s(c, "Colonna").toStdString();
 }
 
@@ -478,13 +435,8 @@ INSTANTIATE_TEST_SUITE_P(Years, LiveDemo, ::testing::Values(2001, 2024, 2026, 20
 
 // --- archives as a whole -------------------------------------------------------------------
 
-class Demo : public ::testing::Test {
+class Demo : public EngineTest {
 protected:
-    void SetUp() override
-    {
-        useFreshEngineSession();
-        store::Session::instance().reset();
-    }
     static store::Connection &archive(const QString &alias, bool historical)
     {
         return store::createArchive(alias, sqliteBackend().freshUrl(alias.toLower()), historical);
@@ -499,20 +451,20 @@ TEST_F(Demo, IsTheSameInEveryFreshArchiveAndNumberedAlikeEveryYear)
     store::fillDemo(a, false, 2026);
     store::fillDemo(b, false, 2026);
     store::fillDemo(c, false, 2027);
-    const QString first = dump(a);
+    const QString first = archiveText(a);
     EXPECT_GT(first.size(), 100000);
-    EXPECT_EQ(first, dump(b));
+    EXPECT_EQ(first, archiveText(b));
 
     // Another year moves the dates, not the registrations.
     const auto layout = [](const QString &alias) {
         QStringList out;
-        for (const QVariantMap &r : select(alias, QStringLiteral("select Cassa, NumeroRegistrazione, CausaleMastrino, "
+        for (const QVariantMap &r : selectRows(alias, QStringLiteral("select Cassa, NumeroRegistrazione, CausaleMastrino, "
                                                                  "TotaleOperazione from Movimenti order by Cassa, NumeroRegistrazione")))
             out << rowKey(r) + u' ' + s(r, "CausaleMastrino") + u' ' + QString::number(d(r, "TotaleOperazione"), 'f', 2);
         return out;
     };
     EXPECT_EQ(layout(QStringLiteral("A")), layout(QStringLiteral("C")));
-    EXPECT_NE(first, dump(c));
+    EXPECT_NE(first, archiveText(c));
 }
 
 class HistoricalDemo : public Demo, public ::testing::WithParamInterface<int> {};
@@ -528,7 +480,7 @@ TEST_P(HistoricalDemo, HoldsThePreviousTwoYearsInTheRegistrationTables)
     for (const store::IndexDef &idx : h.indexes(*h.findTable(QStringLiteral("Movimenti"))))
         EXPECT_NE(idx.fieldList(), QStringLiteral("DataRegistrazione;Cassa;NumeroRegistrazione"));
 
-    const auto regs = select(S, QStringLiteral("select * from Movimenti"));
+    const auto regs = selectRows(S, QStringLiteral("select * from Movimenti"));
     std::map<int, QSet<int>> carryForwardDesks;
     for (const QVariantMap &r : regs) {
         const int year = date(r, "DataRegistrazione").year();
@@ -556,6 +508,22 @@ TEST_P(HistoricalDemo, HoldsThePreviousTwoYearsInTheRegistrationTables)
 }
 
 INSTANTIATE_TEST_SUITE_P(Years, HistoricalDemo, ::testing::Values(2003, 2026));
+
+// The demo is what screenshots and other tests are made from: a change of any byte of it
+// must be a decision, not a side effect of work on the generator.
+TEST_F(Demo, ContentIsPinned)
+{
+    store::Connection &live = archive(L, false);
+    store::Connection &historical = archive(S, true);
+    store::fillDemo(live, false, 2026);
+    store::fillDemo(historical, true, 2026);
+    const auto digest = [](store::Connection &c) {
+        return QString::fromLatin1(
+            QCryptographicHash::hash(archiveText(c).toUtf8(), QCryptographicHash::Sha256).toHex());
+    };
+    EXPECT_EQ(digest(live), QStringLiteral("552e2ea2f864403f24a8c4ed68d590fe34b4b064c616e251f88c05c8f07264f4"));
+    EXPECT_EQ(digest(historical), QStringLiteral("75e1f80770d616320e07730329ad3c3869e42f69ad9a0d54d5dd803281ddb468"));
+}
 
 TEST_F(Demo, RefusesAnArchiveThatHoldsRegistrations)
 {

@@ -45,14 +45,7 @@ QString fileBytes(const QString &path)
     return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll().toHex()) : QString();
 }
 
-class Lombrivo : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        useFreshEngineSession();
-        store::Session::instance().reset();
-    }
-};
+class Lombrivo : public EngineTest {};
 
 // --- bad command lines: exit 2, the reason and the usage on standard error, nothing written
 

@@ -3,8 +3,9 @@
 #include "common/StoreFixture.h"
 #include "LombrivoProcess.h"
 
+#include "platform/Dialogs.h"
 #include "store/Session.h"
-
+#include "tools/lombrivo/Commands.h"
 
 using namespace testsupport;
 using namespace lombrivotest;
@@ -28,14 +29,10 @@ int counter()
     return deskCounter(L, 1);
 }
 
-class StornoCommand : public BackendTest {
+class StornoCommand : public LiveArchiveTest {
 protected:
-    void SetUp() override
+    void prepare() override
     {
-        BackendTest::SetUp();
-        if (IsSkipped())
-            return;
-        createLiveArchive(GetParam());
         addRow(L, QStringLiteral("IntestazioneAgenzia.DB"),
                {{"CassaOperativa", 1}, {"NumRegCassa1", 100}, {"NumRegCassa2", 10}, {"DataDiLavoro", QDate(2026, 12, 14)},
                 {"ValoreEuro", 1936.27}});
@@ -81,6 +78,28 @@ TEST_P(StornoCommand, AsksRefusesAndReverses)
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains(QStringLiteral("Questa registrazione è lo storno della registrazione n. 3."))) << r.err.toStdString();
     EXPECT_EQ(counter(), 101);
+}
+
+TEST_P(StornoCommand, RunInsideAProgramGivesTheProgramsBoxesBack)
+{
+    // The command answers the viewer's boxes on the terminal while it runs; afterwards
+    // the caller's own responder answers them again.
+    platform::ScriptedResponder boxes;
+    QString out, err;
+    QTextStream o(&out), e(&err);
+    lombrivo::Io io{o, e};
+    EXPECT_EQ(lombrivo::run({QStringLiteral("storno"), QStringLiteral("--cassa"), QStringLiteral("2"),
+                             QStringLiteral("--numero"), QStringLiteral("3"), QStringLiteral("--data"),
+                             QStringLiteral("15/03/2026"), QStringLiteral("--si")},
+                            io),
+              lombrivo::ExitOk)
+        << err.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("Registrazione stornata!"))) << out.toStdString();
+    EXPECT_TRUE(boxes.empty());
+    ASSERT_TRUE(platform::Dialogs::hasMessageResponder());
+    platform::Dialogs::showMessage(QStringLiteral("Dopo lo storno"));
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_EQ(boxes.last().text, QStringLiteral("Dopo lo storno"));
 }
 
 TEST_P(StornoCommand, AMissingRegistrationOrABadLineIsAClearError)

@@ -532,7 +532,7 @@ TEST_F(Barra, ActivationRepeatsTheLedgerCheck)
 
 TEST_F(Barra, WithoutTheAgencyTableTheTablesMenuStaysClosedAndTheErrorIsSaidOnce)
 {
-    testsupport::useFreshEngineSession();
+    testsupport::freshEngine();
     ScriptedResponder r;
     apri();
     // The start's check, reported once however often the bar is activated again.

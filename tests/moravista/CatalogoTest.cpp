@@ -153,8 +153,7 @@ TEST(CogeSwitchRead, FollowsAChangeMadeElsewhereAndClosesTheTable)
 
 TEST(CogeSwitchRead, AnAgencyWithoutHeaderRowKeepsTheLedgerOnAndNoArchiveIsAnError)
 {
-    testsupport::useFreshEngineSession();
-    store::Session::instance().reset();
+    testsupport::freshEngine();
     EXPECT_THROW(CogeAttivo(), store::DatabaseError);
     testsupport::createLiveArchive(testsupport::sqliteBackend());
     EXPECT_TRUE(CogeAttivo());

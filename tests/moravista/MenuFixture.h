@@ -23,8 +23,7 @@ inline const QString kIntestazione = QStringLiteral("IntestazioneAgenzia.DB");
 // The live archive on SQLite with its header row and the ledger switch.
 inline void creaArchivio(const QString &flagCoge = QStringLiteral("SI"))
 {
-    testsupport::useFreshEngineSession();
-    store::Session::instance().reset();
+    testsupport::freshEngine();
     testsupport::createLiveArchive(testsupport::sqliteBackend());
     testsupport::addRow(QStringLiteral("Lombrivo"), kIntestazione,
                         {{"DescrizioneAG", "AGENZIA DI PROVA"}, {"FlagCoge", flagCoge}});

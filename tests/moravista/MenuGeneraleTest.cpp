@@ -222,8 +222,7 @@ TEST_F(Finestra, TheAcceleratorOpensTheGroup)
 TEST_F(Finestra, WithoutArchiveTheCheckedGroupsStayClosedAndTheOthersOpen)
 {
     // No archive at all: the ledger check fails with the engine's error.
-    testsupport::useFreshEngineSession();
-    store::Session::instance().reset();
+    testsupport::freshEngine();
     ScriptedResponder r;
     apri();
     // The start's activation reports it once...

@@ -3,11 +3,7 @@
 #include "RilevoFixture.h"
 
 #include "rilevo/Storno.h"
-#include "store/Schema.h"
 #include "store/Table.h"
-
-#include <QSqlQuery>
-#include <QSqlRecord>
 
 using namespace rilevotest;
 using rilevo::ReversalOutcome;
@@ -17,58 +13,20 @@ namespace {
 const QDate d01(2001, 3, 15);
 const QDate today(2026, 12, 14);
 
-// Every row of every table of an archive, as text: "unchanged" means this is equal.
-QString dump(const QString &alias)
+// The first row an SQL statement selects (values bound in order), column by column.
+QVariantMap firstRow(const QString &sql, const QVariantList &binds, const QString &alias = L)
 {
-    store::Connection &c = store::Session::instance().connectionFor(alias);
-    QString out;
-    for (const store::TableSchema &t : store::agencySchema()) {
-        const auto name = c.findTable(t.name);
-        if (!name)
-            continue;
-        QSqlQuery q(c.db());
-        q.exec(QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(*name, c.tableInfo(*name).identity));
-        while (q.next()) {
-            out += *name + u':';
-            for (int i = 0; i < q.record().count(); ++i)
-                out += q.value(i).toString() + u'|';
-            out += u'\n';
-        }
-    }
-    return out;
+    return selectRows(alias, sql, binds).value(0);
 }
 
-// One row of a table matching an SQL condition, field by field.
-QVariantMap rowOf(const QString &table, const QString &where, const QString &alias = L)
-{
-    store::Table t;
-    t.setObjectName(table);
-    t.setDatabaseName(alias);
-    t.setTableName(table);
-    t.open();
-    QVariantMap out;
-    for (t.first(); !t.eof(); t.next()) {
-        bool match = true;
-        for (const QString &cond : where.split(QStringLiteral(" and "))) {
-            const QStringList kv = cond.split(u'=');
-            match = match && t.fieldByName(kv[0].trimmed()).asString() == kv[1].trimmed();
-        }
-        if (match) {
-            for (const QString &f : t.fieldNames())
-                out.insert(f, t.fieldByName(f).value());
-            break;
-        }
-    }
-    return out;
-}
+const QString kRegistration = QStringLiteral("SELECT * FROM Movimenti WHERE Cassa = ? AND NumeroRegistrazione = ?");
+const QString kLedger = QStringLiteral("SELECT * FROM Coge WHERE Cassa = ? AND NumeroRegistrazione = ?");
 
 class Reversal : public RilevoTest {
 protected:
-    void SetUp() override
+    void prepare() override
     {
-        RilevoTest::SetUp();
-        if (IsSkipped())
-            return;
+        RilevoTest::prepare();
         header();
     }
 
@@ -151,13 +109,13 @@ TEST_P(Reversal, MirrorsTheRegistrationOnTheOperatingDesk)
 
     // The new registration: desk 1, its next number, its working date.
     EXPECT_EQ(counter(1), 41);
-    const QVariantMap m = rowOf(QStringLiteral("Movimenti.db"), QStringLiteral("Cassa=1 and NumeroRegistrazione=41"));
+    const QVariantMap m = firstRow(kRegistration, {1, 41});
     ASSERT_FALSE(m.isEmpty());
     EXPECT_EQ(m["DataRegistrazione"].toDate(), today);
     EXPECT_DOUBLE_EQ(m["TotaleOperazione"].toDouble(), -350.0);
     EXPECT_EQ(m["DescrizioneOperazione"].toString(), QStringLiteral("Storno Op.N. 12-15/03/2001"));
     for (const char *f : {"Agente", "Zona", "CausaleMastrino", "CausaleC", "ImpR", "AliR"})
-        EXPECT_EQ(m[f], rowOf(QStringLiteral("Movimenti.db"), QStringLiteral("Cassa=2 and NumeroRegistrazione=12"))[f]) << f;
+        EXPECT_EQ(m[f], firstRow(kRegistration, {2, 12})[f]) << f;
     EXPECT_TRUE(m["Storno"].toBool());
     EXPECT_FALSE(m["Stornato"].toBool());
     EXPECT_EQ(m["MovimentoStornato"].toInt(), 12);
@@ -166,7 +124,7 @@ TEST_P(Reversal, MirrorsTheRegistrationOnTheOperatingDesk)
     EXPECT_EQ(m["OraOperazione"].toTime(), QTime(14, 8, 31));
 
     // The reversed one points at it.
-    const QVariantMap old = rowOf(QStringLiteral("Movimenti.db"), QStringLiteral("Cassa=2 and NumeroRegistrazione=12"));
+    const QVariantMap old = firstRow(kRegistration, {2, 12});
     EXPECT_TRUE(old["Stornato"].toBool());
     EXPECT_EQ(old["MovimentoCheStorna"].toInt(), 41);
 
@@ -189,10 +147,10 @@ TEST_P(Reversal, MirrorsTheRegistrationOnTheOperatingDesk)
     EXPECT_EQ(countRows(L, QStringLiteral("Colonne"), oldKey + " AND (ColonnaEntrata > 0 OR ColonnaUscita > 0)"), 3);
     EXPECT_EQ(countRows(L, QStringLiteral("Finanziario"), oldKey), 3);
     // The settled advance, in both archives.
-    EXPECT_EQ(rowOf(QStringLiteral("Titoli.db"), QStringLiteral("Polizza=P001"))["Esito"].toString(), QStringLiteral("A"));
-    EXPECT_EQ(rowOf(QStringLiteral("Titoli.db"), QStringLiteral("Polizza=P001"), S)["Esito"].toString(), QStringLiteral("A"));
+    EXPECT_EQ(firstRow(QStringLiteral("SELECT * FROM Titoli WHERE Polizza = ?"), {"P001"})["Esito"].toString(), QStringLiteral("A"));
+    EXPECT_EQ(firstRow(QStringLiteral("SELECT * FROM Titoli WHERE Polizza = ?"), {"P001"}, S)["Esito"].toString(), QStringLiteral("A"));
     // The ledger mirror: sides swapped, amounts unchanged, not yet transferred.
-    const QVariantMap c = rowOf(QStringLiteral("Coge.DB"), QStringLiteral("Cassa=1 and NumeroRegistrazione=41"));
+    const QVariantMap c = firstRow(kLedger, {1, 41});
     ASSERT_FALSE(c.isEmpty());
     EXPECT_EQ(c["DaAvConto"].toString(), QStringLiteral("a"));
     EXPECT_EQ(c["DaAvContropartita"].toString(), QStringLiteral("d"));
@@ -203,8 +161,8 @@ TEST_P(Reversal, MirrorsTheRegistrationOnTheOperatingDesk)
     EXPECT_EQ(c["DescrizioneCausale"].toString(), QStringLiteral("Storno Op.N. 12-15/03/2001"));
     EXPECT_TRUE(c["DescrizioneAggiuntiva"].toString().isEmpty());
     for (const char *f : {"Conto", "Contropartita", "NumeroDocumento", "DataDocumento", "Riferimento", "Anno", "Causale", "Abbuono"})
-        EXPECT_EQ(c[f], rowOf(QStringLiteral("Coge.DB"), QStringLiteral("Cassa=2"))[f]) << f;
-    EXPECT_EQ(rowOf(QStringLiteral("Coge.DB"), QStringLiteral("Cassa=2"))["Flag"].toInt(), 1);
+        EXPECT_EQ(c[f], firstRow(QStringLiteral("SELECT * FROM Coge WHERE Cassa = ?"), {2})[f]) << f;
+    EXPECT_EQ(firstRow(QStringLiteral("SELECT * FROM Coge WHERE Cassa = ?"), {2})["Flag"].toInt(), 1);
 
     // The browser shows the new state.
     EXPECT_TRUE(dm->TbMovimenti.fieldByName("Stornato").asBoolean());
@@ -220,7 +178,7 @@ TEST_P(Reversal, TheDescriptionKeepsThirtyCharacters)
     auto dm = module();
     ASSERT_TRUE(locate(*dm, 2, 1234567));
     EXPECT_EQ(reverse(*dm), ReversalOutcome::Done);
-    EXPECT_EQ(rowOf(QStringLiteral("Movimenti.db"), QStringLiteral("Cassa=1 and NumeroRegistrazione=41"))["DescrizioneOperazione"],
+    EXPECT_EQ(firstRow(kRegistration, {1, 41})["DescrizioneOperazione"],
               QStringLiteral("Storno Op.N. 1234567-15/03/200"));
 }
 
@@ -240,7 +198,7 @@ TEST_P(Reversal, RefusalsNameTheLinkedNumberAndChangeNothing)
         {3, 0, ReversalOutcome::CarryForward, "Non è possibile stornare la registrazione di Riporto Saldi!"},
     };
     auto dm = module();
-    const QString before = dump(L);
+    const QString before = archiveText(L);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
         boxes.clear();
@@ -251,7 +209,7 @@ TEST_P(Reversal, RefusalsNameTheLinkedNumberAndChangeNothing)
         EXPECT_EQ(boxes.last().icon, QMessageBox::Warning);
         EXPECT_EQ(boxes.last().text, QString::fromUtf8(c.text));
     }
-    EXPECT_EQ(dump(L), before);
+    EXPECT_EQ(archiveText(L), before);
 }
 
 TEST_P(Reversal, NoAndAnEmptyBrowserChangeNothing)
@@ -259,10 +217,10 @@ TEST_P(Reversal, NoAndAnEmptyBrowserChangeNothing)
     registration();
     auto dm = module();
     ASSERT_TRUE(locate(*dm, 2, 12));
-    const QString before = dump(L);
+    const QString before = archiveText(L);
     EXPECT_EQ(reverse(*dm, QMessageBox::No), ReversalOutcome::Declined);
     EXPECT_EQ(boxes.requests().size(), 1u);
-    EXPECT_EQ(dump(L), before);
+    EXPECT_EQ(archiveText(L), before);
 
     boxes.clear();
     dm->TbMovimenti.setFiltered(true);
@@ -270,7 +228,7 @@ TEST_P(Reversal, NoAndAnEmptyBrowserChangeNothing)
     EXPECT_EQ(rilevo::requestReversal(*dm), ReversalOutcome::NothingShown);
     ASSERT_EQ(boxes.requests().size(), 1u); // the warning, no question
     EXPECT_EQ(boxes.last().title, QStringLiteral("Attenzione"));
-    EXPECT_EQ(dump(L), before);
+    EXPECT_EQ(archiveText(L), before);
 }
 
 TEST_P(Reversal, AdvanceSettlementsOnlyOnTheAgencyColumn)
@@ -335,8 +293,7 @@ TEST_P(Reversal, BookedOnTheOperatingDeskWithItsWorkingDate)
         auto dm = module();
         ASSERT_TRUE(locate(*dm, 2, 100 + c.desk));
         EXPECT_EQ(reverse(*dm), ReversalOutcome::Done);
-        const QVariantMap m = rowOf(QStringLiteral("Movimenti.db"),
-                                    QStringLiteral("Cassa=%1 and NumeroRegistrazione=%2").arg(c.desk).arg(c.number));
+        const QVariantMap m = firstRow(kRegistration, {c.desk, c.number});
         ASSERT_FALSE(m.isEmpty());
         EXPECT_EQ(m["DataRegistrazione"].toDate(), c.date);
     }
@@ -361,8 +318,8 @@ TEST_P(Reversal, AFailureInTheMiddleLeavesTheArchiveAsItWas)
     ledger(12, 1, 1);
     auto dm = module();
     ASSERT_TRUE(locate(*dm, 2, 12));
-    const QString before = dump(L);
-    const QString beforeStorico = dump(S);
+    const QString before = archiveText(L);
+    const QString beforeStorico = archiveText(S);
     // The ledger table goes away under the program: the ledger step fails after the
     // registration, its lines, the mark, the cheques and the titles were written.
     store::Session::instance().connectionFor(L).execute(QStringLiteral("ALTER TABLE Coge RENAME TO CogeAltrove"));
@@ -374,8 +331,8 @@ TEST_P(Reversal, AFailureInTheMiddleLeavesTheArchiveAsItWas)
         EXPECT_TRUE(e.message().contains(QStringLiteral("coge"), Qt::CaseInsensitive)) << e.message().toStdString();
     }
     store::Session::instance().connectionFor(L).execute(QStringLiteral("ALTER TABLE CogeAltrove RENAME TO Coge"));
-    EXPECT_EQ(dump(L), before);
-    EXPECT_EQ(dump(S), beforeStorico);
+    EXPECT_EQ(archiveText(L), before);
+    EXPECT_EQ(archiveText(S), beforeStorico);
     EXPECT_EQ(counter(1), 40);
     EXPECT_EQ(boxes.requests().size(), 1u); // the question only, no success message
     // The browser shows the archive as it is.
@@ -395,7 +352,7 @@ TEST_P(Reversal, ADeskWithoutACounterFailsBeforeWritingAnything)
     view.desk = 5;
     auto dm = module();
     ASSERT_TRUE(locate(*dm, 2, 12));
-    const QString before = dump(L);
+    const QString before = archiveText(L);
     boxes.answer(QMessageBox::Yes);
     try {
         rilevo::requestReversal(*dm);
@@ -403,7 +360,7 @@ TEST_P(Reversal, ADeskWithoutACounterFailsBeforeWritingAnything)
     } catch (const store::DatabaseError &e) {
         EXPECT_EQ(e.message(), QStringLiteral("TbAgenzia: Field 'NumRegCassa5' not found"));
     }
-    EXPECT_EQ(dump(L), before);
+    EXPECT_EQ(archiveText(L), before);
 }
 
 TEST_P(Reversal, NotOnTheHistoricalArchive)
@@ -414,7 +371,7 @@ TEST_P(Reversal, NotOnTheHistoricalArchive)
     dm.setView(&view);
     dm.ApriTabelle();
     EXPECT_THROW(dm.StornaRegistrazione(), store::DatabaseError);
-    EXPECT_FALSE(rowOf(QStringLiteral("Movimenti.db"), QStringLiteral("Cassa=2"), S)["Stornato"].toBool());
+    EXPECT_FALSE(firstRow(QStringLiteral("SELECT * FROM Movimenti WHERE Cassa = ?"), {2}, S)["Stornato"].toBool());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Reversal, ::testing::ValuesIn(allBackends()),

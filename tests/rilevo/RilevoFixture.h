@@ -36,16 +36,9 @@ public:
     int NumeroCassa() const override { return desk; }
 };
 
-class RilevoTest : public BackendTest {
+class RilevoTest : public LiveArchiveTest {
 protected:
-    void SetUp() override
-    {
-        BackendTest::SetUp();
-        if (IsSkipped())
-            return;
-        platform::Clock::set(QDateTime(QDate(2026, 12, 14), QTime(14, 8, 31)));
-        createLiveArchive(GetParam());
-    }
+    void prepare() override { platform::Clock::set(QDateTime(QDate(2026, 12, 14), QTime(14, 8, 31))); }
     void TearDown() override { platform::Clock::reset(); }
 
     static void header(const QVariantMap &extra = {})

@@ -18,14 +18,10 @@ namespace {
 const QString L = QStringLiteral("Lombrivo");
 const QString Header = QStringLiteral("IntestazioneAgenzia.DB");
 
-class DeskHeader : public BackendTest {
+class DeskHeader : public LiveArchiveTest {
 protected:
-    void SetUp() override
+    void prepare() override
     {
-        BackendTest::SetUp();
-        if (IsSkipped())
-            return;
-        createLiveArchive(GetParam());
         agenzia.setObjectName(QStringLiteral("TbAgenzia"));
         agenzia.setDatabaseName(L);
         agenzia.setTableName(Header);
@@ -40,16 +36,6 @@ protected:
     }
 
     static int counter(int desk) { return deskCounter(L, desk); }
-
-    QString errorOf(const std::function<void()> &f)
-    {
-        try {
-            f();
-        } catch (const DatabaseError &e) {
-            return e.message();
-        }
-        return QStringLiteral("<no error>");
-    }
 
     store::Table agenzia;
 };
@@ -161,14 +147,7 @@ INSTANTIATE_TEST_SUITE_P(Backends, DeskHeader, ::testing::ValuesIn(allBackends()
 
 // --- Alias check ------------------------------------------------------------------------
 
-class AliasCheck : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        useFreshEngineSession();
-        store::Session::instance().reset();
-    }
-};
+class AliasCheck : public EngineTest {};
 
 TEST_F(AliasCheck, OnlyStoredAliasesCountByDefault)
 {

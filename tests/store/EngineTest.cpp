@@ -24,26 +24,8 @@ const QDate d15(2026, 3, 15);
 const QDate d16(2026, 3, 16);
 const QString L = QStringLiteral("Lombrivo");
 
-QString msgOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const DatabaseError &e) {
-        return e.message();
-    }
-    return QStringLiteral("<no error>");
-}
-
-class Engine : public BackendTest {
+class Engine : public LiveArchiveTest {
 protected:
-    void SetUp() override
-    {
-        BackendTest::SetUp();
-        if (IsSkipped())
-            return;
-        createLiveArchive(GetParam());
-    }
-
     static void reg(int cassa, int num, const QDate &d, const QVariantMap &extra = {})
     {
         QVariantMap v{{"Cassa", cassa}, {"NumeroRegistrazione", num}, {"DataRegistrazione", d}};
@@ -94,7 +76,7 @@ TEST_P(Engine, MissingFieldNamesDatasetAndField)
 {
     Table t;
     openTable(t, QStringLiteral("TbAgenzia"), QStringLiteral("IntestazioneAgenzia.DB"));
-    EXPECT_EQ(msgOf([&] { t.fieldByName(QStringLiteral("NumRegCassa5")); }),
+    EXPECT_EQ(errorOf([&] { t.fieldByName(QStringLiteral("NumRegCassa5")); }),
               QStringLiteral("TbAgenzia: Field 'NumRegCassa5' not found"));
     EXPECT_EQ(t.findField(QStringLiteral("numregcassa9"))->fieldName(), QStringLiteral("NumRegCassa9"));
 }
@@ -155,7 +137,7 @@ TEST_P(Engine, TextIsCutToTheFieldSizeAndKindsAreChecked)
     m.fieldByName("DataRegistrazione").setAsDateTime(QDateTime(d15, QTime(0, 0)));
     m.fieldByName("Agente").setAsString(QStringLiteral("ABCDEFG"));
     m.fieldByName("DescrizioneOperazione").setAsString(QStringLiteral("Storno Op.N. 1234567-15/03/2026 e altro"));
-    EXPECT_EQ(msgOf([&] { m.fieldByName("Cassa").setAsString(QStringLiteral("uno")); }),
+    EXPECT_EQ(errorOf([&] { m.fieldByName("Cassa").setAsString(QStringLiteral("uno")); }),
               QStringLiteral("'uno' non è un valore intero valido per il campo Cassa"));
     m.post();
     m.close();
@@ -195,7 +177,7 @@ TEST_P(Engine, TablesOpenByHistoricFileNameWhateverTheCase)
     t.setObjectName(QStringLiteral("T"));
     t.setDatabaseName(L);
     t.setTableName(QStringLiteral("Inesistente.db"));
-    EXPECT_TRUE(msgOf([&] { t.open(); }).startsWith(QStringLiteral("Tabella 'Inesistente.db' inesistente")));
+    EXPECT_TRUE(errorOf([&] { t.open(); }).startsWith(QStringLiteral("Tabella 'Inesistente.db' inesistente")));
     EXPECT_FALSE(t.active());
 }
 
@@ -249,7 +231,7 @@ TEST_P(Engine, IndexOrderAndIndexCatalogue)
 
     m.close();
     m.setIndexName(QStringLiteral("IdxNessuno"));
-    EXPECT_TRUE(msgOf([&] { m.open(); }).contains(QStringLiteral("indice 'IdxNessuno' inesistente")));
+    EXPECT_TRUE(errorOf([&] { m.open(); }).contains(QStringLiteral("indice 'IdxNessuno' inesistente")));
 }
 
 TEST_P(Engine, AnExpressionIndexHasAnEmptyFieldList)
@@ -446,7 +428,7 @@ TEST_P(Engine, AMalformedFilterIsAClearErrorAndChangesNothing)
     };
     for (const Malformed &c : cases) {
         SCOPED_TRACE(c.filter);
-        const QString msg = msgOf([&] { m.setFilter(QString::fromUtf8(c.filter)); });
+        const QString msg = errorOf([&] { m.setFilter(QString::fromUtf8(c.filter)); });
         EXPECT_TRUE(msg.startsWith(QStringLiteral("Filtro non valido"))) << msg.toStdString();
         EXPECT_TRUE(msg.contains(QString::fromUtf8(c.words))) << msg.toStdString();
         EXPECT_EQ(m.filter(), good);
@@ -458,7 +440,7 @@ TEST_P(Engine, AMalformedFilterIsAClearErrorAndChangesNothing)
     // A closed table refuses an unknown field when it opens, and stays closed.
     m.close();
     m.setFilter(QStringLiteral("Cassiere ='1'"));
-    EXPECT_TRUE(msgOf([&] { m.open(); }).contains(QStringLiteral("Cassiere")));
+    EXPECT_TRUE(errorOf([&] { m.open(); }).contains(QStringLiteral("Cassiere")));
     EXPECT_FALSE(m.active());
 }
 
@@ -498,7 +480,7 @@ TEST_P(Engine, CalculatedAndLookupFieldsWithTheirEvents)
     EXPECT_TRUE(m.fieldByName("DescrCausale").isNull());
     EXPECT_EQ(moves, 2);
     EXPECT_GE(calcs, 2);
-    EXPECT_TRUE(msgOf([&] { m.fieldByName("DsCau").setAsString(QStringLiteral("x")); })
+    EXPECT_TRUE(errorOf([&] { m.fieldByName("DsCau").setAsString(QStringLiteral("x")); })
                     .contains(QStringLiteral("durante il calcolo")));
 
     Table c;
@@ -512,6 +494,32 @@ TEST_P(Engine, CalculatedAndLookupFieldsWithTheirEvents)
     EXPECT_DOUBLE_EQ(c.fieldByName("SaldoColonna").asFloat(), 69.5);
     EXPECT_EQ(c.fieldByName("SaldoColonna").displayText(), QStringLiteral("69,50"));
     EXPECT_EQ(c.fieldByName("ColonnaUscita").displayText(), QStringLiteral("30,50"));
+}
+
+// Amounts show as the agency writes them, in tables and in queries alike; the formats come
+// from the agency through the session's hook, so without it the engine shows plain numbers.
+TEST_P(Engine, AgencyDisplayFormatsReachTablesAndQueries)
+{
+    addRow(L, QStringLiteral("Finanziario.Db"),
+           {{"Cassa", 1}, {"NumeroRegistrazione", 1}, {"DataRegistrazione", d15}, {"ContanteEuro", 1234.5},
+            {"ContanteLire", 2390346.0}});
+    const auto shown = [](const QString &name) {
+        Table t;
+        openTable(t, name, QStringLiteral("Finanziario.Db"));
+        store::Query q;
+        q.setObjectName(name);
+        q.setDatabaseName(L);
+        q.setSql(QStringLiteral("select ContanteEuro, ContanteLire, ContanteEuro * 2 as Doppio from Finanziario"));
+        q.open();
+        return QStringList{t.fieldByName("ContanteEuro").displayText(), t.fieldByName("ContanteLire").displayText(),
+                           q.fieldByName("ContanteEuro").displayText(), q.fieldByName("ContanteLire").displayText(),
+                           q.fieldByName("Doppio").displayText()};
+    };
+    EXPECT_EQ(shown(QStringLiteral("TbFinanziario")),
+              (QStringList{"1.234,50", "2.390.346", "1.234,50", "2.390.346", "2469"}));
+
+    store::Session::instance().setDisplayFormats({});
+    EXPECT_EQ(shown(QStringLiteral("TbFinanziario")), (QStringList{"1234,5", "2390346", "1234,5", "2390346", "2469"}));
 }
 
 TEST_P(Engine, MovesCountsAndTheEnds)
@@ -575,7 +583,7 @@ TEST_P(Engine, InsertEditPostCancelDelete)
     reg(1, 3, d15);
     Table m;
     openTable(m, QStringLiteral("TbMovimenti"), QStringLiteral("Movimenti.db"));
-    EXPECT_TRUE(msgOf([&] { m.fieldByName("Agente").setAsString(QStringLiteral("X")); })
+    EXPECT_TRUE(errorOf([&] { m.fieldByName("Agente").setAsString(QStringLiteral("X")); })
                     .contains(QStringLiteral("non è in modifica")));
 
     m.edit();
@@ -703,7 +711,7 @@ TEST_P(Engine, TheProgramsQueriesRunUnchanged)
     EXPECT_EQ(qc.fieldByName("DataRegistrazione").asDate(), d15);
     EXPECT_EQ(qc.fieldByName("ImportoEntrata").displayText(), QStringLiteral("60,25"));
     EXPECT_EQ(qc.findField(QStringLiteral("RecId")), nullptr);
-    EXPECT_TRUE(msgOf([&] { qc.edit(); }).contains(QStringLiteral("sola lettura")));
+    EXPECT_TRUE(errorOf([&] { qc.edit(); }).contains(QStringLiteral("sola lettura")));
     qc.close();
 
     store::Query sel;
@@ -733,8 +741,8 @@ TEST_P(Engine, TheProgramsQueriesRunUnchanged)
     missing.setObjectName(QStringLiteral("QSaldo"));
     missing.setDatabaseName(L);
     missing.setSql(QStringLiteral("select * from Colonne where Cassa = :Cassa"));
-    EXPECT_EQ(msgOf([&] { missing.open(); }), QStringLiteral("QSaldo: il parametro 'Cassa' non ha un valore"));
-    EXPECT_EQ(msgOf([&] { missing.paramByName(QStringLiteral("Data")); }),
+    EXPECT_EQ(errorOf([&] { missing.open(); }), QStringLiteral("QSaldo: il parametro 'Cassa' non ha un valore"));
+    EXPECT_EQ(errorOf([&] { missing.paramByName(QStringLiteral("Data")); }),
               QStringLiteral("QSaldo: Parameter 'Data' not found"));
     missing.setSql(QStringLiteral("select * from Inesistente"));
     EXPECT_THROW(missing.open(), DatabaseError);
@@ -842,7 +850,7 @@ TEST_P(Engine, AliasesByConfigurationMode)
     s.setConfigMode(store::allConfigModes());
     EXPECT_TRUE(s.isAlias(QStringLiteral("SoloSessione")));
     EXPECT_FALSE(s.isAlias(QStringLiteral("LombrivoStorico")));
-    EXPECT_EQ(msgOf([&] { s.aliasUrl(QStringLiteral("LombrivoStorico")); }),
+    EXPECT_EQ(errorOf([&] { s.aliasUrl(QStringLiteral("LombrivoStorico")); }),
               QStringLiteral("Alias 'LombrivoStorico' non definito"));
 
     // The stored configuration is a file any program of the suite reads.

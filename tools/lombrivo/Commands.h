@@ -4,14 +4,14 @@
 // function in its own file, listed in the table of Commands.cpp; `run` parses the command
 // line, dispatches, and turns the outcome into the exit code.
 
+#include "platform/Error.h"
+
 #include <QList>
 #include <QMap>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
-
-#include <stdexcept>
 
 namespace lombrivo {
 
@@ -28,37 +28,22 @@ struct Io {
 };
 
 // A refusal: exit 1 with the message on standard error.
-class Refusal : public std::runtime_error {
+class Refusal : public platform::Error {
 public:
-    explicit Refusal(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
-    QString message() const { return m_message; }
-
-private:
-    QString m_message;
+    using platform::Error::Error;
 };
 
 // Bad arguments: exit 2 with the message and the command's usage.
-class UsageError : public std::runtime_error {
+class UsageError : public platform::Error {
 public:
-    explicit UsageError(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
-    QString message() const { return m_message; }
-
-private:
-    QString m_message;
+    using platform::Error::Error;
 };
 
 // A failure that is not the arguments' fault (a folder that does not exist, ...): exit 2
 // with the message alone.
-class Failure : public std::runtime_error {
+class Failure : public platform::Error {
 public:
-    explicit Failure(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
-    QString message() const { return m_message; }
-
-private:
-    QString m_message;
+    using platform::Error::Error;
 };
 
 // --- arguments ---------------------------------------------------------------------------

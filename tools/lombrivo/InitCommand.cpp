@@ -3,10 +3,10 @@
 #include "tools/lombrivo/Commands.h"
 
 #include "store/Connection.h"
-#include "store/Demo.h"
+#include "store/agency/Demo.h"
 #include "store/Error.h"
 #include "store/Dialect.h"
-#include "store/Schema.h"
+#include "store/agency/Schema.h"
 #include "store/Session.h"
 
 #include "platform/Paths.h"

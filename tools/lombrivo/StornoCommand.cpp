@@ -83,7 +83,7 @@ int stornoCommand(const QStringList &args, Io &io)
     // The boxes of the viewer, on the terminal.
     const bool answerYes = a.has(QStringLiteral("si"));
     QTextStream in(stdin);
-    platform::Dialogs::setMessageResponder([&](const platform::MessageRequest &r) {
+    platform::Dialogs::MessageResponder previous = platform::Dialogs::setMessageResponder([&](const platform::MessageRequest &r) {
         if (r.buttons.testFlag(QMessageBox::Yes)) {
             if (answerYes)
                 return QMessageBox::Yes;
@@ -96,9 +96,11 @@ int stornoCommand(const QStringList &args, Io &io)
         to.flush();
         return QMessageBox::Ok;
     });
+    // The responder that was there before (a test's, say) is back when the command ends.
     struct Restore {
-        ~Restore() { platform::Dialogs::setMessageResponder(nullptr); }
-    } restore;
+        platform::Dialogs::MessageResponder previous;
+        ~Restore() { platform::Dialogs::setMessageResponder(std::move(previous)); }
+    } restore{std::move(previous)};
 
     TerminalView view(operatingDesk());
     TDmRilevo dm({});

@@ -2,6 +2,7 @@
 #include "tools/lombrivo/Commands.h"
 
 #include "store/Session.h"
+#include "store/agency/Process.h"
 
 #include <QGuiApplication>
 
@@ -35,6 +36,7 @@ int main(int argc, char **argv)
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
+    store::setUpProcess();
     QTextStream out(stdout);
     QTextStream err(stderr);
     lombrivo::Io io{out, err};

@@ -22,14 +22,13 @@ constexpr int kSchemaVersion = 1;
 const QList<TableSchema> &agencySchema();
 const TableSchema *findTableSchema(const QString &name); // by base name, any case
 
-// Display format of a field of the schema ("#,##0.00" for euro, "#,###" for lire).
+// Display format of a field of the schema ("#,##0.00" for euro, "#,###" for lire); the
+// engine's session gets these at start (store/agency/Process.h).
 QString schemaDisplayFormat(const QString &table, const QString &field);
 
 inline const char *kEuroFormat = "#,##0.00";
 inline const char *kLireFormat = "#,###";
 
-// Creates one table with its indexes.
-void createTableIn(Connection &c, const TableSchema &table);
 // Creates every table of the live archive (historical = false) or of the historical one
 // (the five registration tables, without IdxRilevo), and records the layout version.
 void createSchema(Connection &c, bool historical);

@@ -1,4 +1,4 @@
-#include "store/Schema.h"
+#include "store/agency/Schema.h"
 #include "store/Connection.h"
 #include "store/Database.h"
 #include "store/Error.h"
@@ -134,25 +134,6 @@ QString schemaDisplayFormat(const QString &table, const QString &field)
     return QString();
 }
 
-void createTableIn(Connection &c, const TableSchema &table)
-{
-    const Dialect &d = c.dialect();
-    if (c.findTable(table.name))
-        throw DatabaseError(QStringLiteral("La tabella %1 esiste già nell'archivio %2").arg(table.name, c.url()));
-    QStringList cols;
-    bool hasIdentity = false;
-    for (const FieldDef &f : table.fields) {
-        cols << d.columnDecl(f);
-        hasIdentity = hasIdentity || f.kind == FieldKind::AutoInc;
-    }
-    if (!hasIdentity)
-        cols.prepend(d.hiddenIdentityDecl());
-    c.execute(QStringLiteral("CREATE TABLE %1 (%2)").arg(table.name, cols.join(QStringLiteral(", "))));
-    for (const IndexDef &idx : table.indexes)
-        c.execute(d.createIndexSql(table.name, idx, table.fields));
-    c.forgetCatalogue();
-}
-
 void createSchema(Connection &c, bool historical)
 {
     Transaction tx(c);
@@ -165,9 +146,9 @@ void createSchema(Connection &c, bool historical)
                                            [](const IndexDef &i) { return i.name == u"IdxRilevo"; }),
                             t.indexes.end());
         }
-        createTableIn(c, t);
+        c.createTable(t.name, t.fields, t.indexes);
     }
-    createTableIn(c, TableSchema{kInfoTable, {S("Chiave", 40), S("Valore", 200)}, {primary("Chiave")}, true});
+    c.createTable(kInfoTable, {S("Chiave", 40), S("Valore", 200)}, {primary("Chiave")});
     c.execute(QStringLiteral("INSERT INTO %1 (Chiave, Valore) VALUES (?, ?)").arg(kInfoTable),
               {QStringLiteral("Versione"), QString::number(kSchemaVersion)});
     c.execute(QStringLiteral("INSERT INTO %1 (Chiave, Valore) VALUES (?, ?)").arg(kInfoTable),

@@ -1,4 +1,4 @@
-#include "store/SqliteDialect.h"
+#include "store/sqlite/SqliteDialect.h"
 #include "store/Error.h"
 #include "store/Connection.h"
 
