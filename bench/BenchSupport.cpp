@@ -7,23 +7,9 @@
 
 #include <malloc.h>
 
-#include <algorithm>
 #include <stdexcept>
 
 namespace bench {
-
-double seconds(const std::function<void()> &f)
-{
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 size_t heapInUse()
 {

@@ -1,22 +1,18 @@
 #pragma once
 
-// What the benchmarks share: timing, the heap in use, and loading a large archive of the
-// engine's own layout through SQLite's C API.
+// What the benchmarks share beside their timing (Timing.h): the heap in use, and loading a
+// large archive of the engine's own layout through SQLite's C API.
 
 #include <QString>
 
 #include <sqlite3.h>
 
-#include <chrono>
-#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace bench {
 
-double seconds(const std::function<void()> &f);
-double median(std::vector<double> v);
 size_t heapInUse();
 
 // Throws with SQLite's message unless the result code is a success.

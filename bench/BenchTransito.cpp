@@ -3,6 +3,7 @@
 // SELECT through SQLite's C API plus writing the same bytes with fwrite, in the same run.
 // Both sides make the file durable (fsync), as a transfer file must be.
 #include "BenchSupport.h"
+#include "Timing.h"
 
 #include "ledgerfeed/UDMTransitoCoge.h"
 #include "store/Session.h"

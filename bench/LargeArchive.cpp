@@ -3,11 +3,14 @@
 
 
 #include <QDate>
+#include <QDir>
 #include <QFile>
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -130,6 +133,48 @@ ArchiveSize generateLargeArchive(const QString &path, int registrations)
         .t(6, last).t(7, last).t(8, last).run();
     load.finish();
     return size;
+}
+
+void prepareLargeArchive(const QString &path, int registrations, bool regenerate)
+{
+    const QString stamp = path + QStringLiteral(".rows");
+    QFile sf(stamp);
+    const bool fresh = !regenerate && QFile::exists(path) && sf.open(QIODevice::ReadOnly)
+                       && sf.readAll().trimmed().toInt() == registrations;
+    sf.close();
+    if (fresh) {
+        std::printf("reusing %s (%d registrations)\n", qPrintable(path), registrations);
+        return;
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    const ArchiveSize size = generateLargeArchive(path, registrations);
+    std::printf("generated %lld registrations and %lld detail rows in %.1f s\n", size.registrations,
+                size.detailRows, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    if (sf.open(QIODevice::WriteOnly))
+        sf.write(QByteArray::number(registrations));
+}
+
+Options parseOptions(const QStringList &args, int repeat, const QHash<QString, int> &counts)
+{
+    Options o;
+    o.repeat = repeat;
+    o.counts = counts;
+    o.archive = QDir::temp().absoluteFilePath(QStringLiteral("moravista-bench.sqlite"));
+    for (int i = 1; i < args.size(); ++i) {
+        const QString &a = args.at(i);
+        const bool valued = i + 1 < args.size();
+        if (a == u"--registrations" && valued)
+            o.registrations = args.at(++i).toInt();
+        else if (a == u"--repeat" && valued)
+            o.repeat = args.at(++i).toInt();
+        else if (a == u"--archive" && valued)
+            o.archive = args.at(++i);
+        else if (a == u"--regenerate")
+            o.regenerate = true;
+        else if (a.startsWith(u"--") && o.counts.contains(a.mid(2)) && valued)
+            o.counts[a.mid(2)] = args.at(++i).toInt();
+    }
+    return o;
 }
 
 } // namespace bench
