@@ -2,6 +2,7 @@
 // detail tables, and moving through a few thousand of them. Each figure is printed as a
 // ratio against the same SQL run through SQLite's C API with prepared statements, in the
 // same run, so the numbers survive a noisy machine.
+#include "BenchSupport.h"
 #include "LargeArchive.h"
 #include "Timing.h"
 
@@ -29,14 +30,9 @@
 
 namespace {
 
+using bench::heapInUse;
 using bench::median;
 using bench::seconds;
-
-size_t heapInUse()
-{
-    const struct mallinfo2 mi = mallinfo2();
-    return mi.uordblks + mi.hblkhd;
-}
 
 const char *kKey = "Cassa;NumeroRegistrazione;DataRegistrazione";
 const char *kDrawer = "ABICAB = '000000001' and NumeroCC = '00000000000000000000'";

@@ -1,8 +1,6 @@
 #include "LargeArchive.h"
+#include "BenchSupport.h"
 
-#include "store/Connection.h"
-#include "store/agency/Schema.h"
-#include "store/Session.h"
 
 #include <QDate>
 #include <QDir>
@@ -34,12 +32,6 @@ struct Rng {
     int below(int n) { return int(next() % uint64_t(n)); }
 };
 
-void check(int rc, sqlite3 *db, const char *what)
-{
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
-        throw std::runtime_error(std::string(what) + ": " + sqlite3_errmsg(db));
-}
-
 struct Stmt {
     sqlite3 *db;
     sqlite3_stmt *st = nullptr;
@@ -64,31 +56,8 @@ std::string iso(const QDate &d)
 
 ArchiveSize generateLargeArchive(const QString &path, int registrations)
 {
-    QFile::remove(path);
-    QFile::remove(path + QStringLiteral("-wal"));
-    QFile::remove(path + QStringLiteral("-shm"));
-    {
-        // The layout comes from the engine, as for any archive.
-        store::Connection c(QStringLiteral("sqlite:") + path);
-        store::createSchema(c, false);
-    }
-    sqlite3 *db = nullptr;
-    check(sqlite3_open(path.toUtf8().constData(), &db), db, "open");
-    sqlite3_exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=-262144", nullptr, nullptr, nullptr);
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-
-    // Indexes are built once at the end: much faster than keeping them up to date.
-    std::vector<std::pair<std::string, std::string>> indexes;
-    {
-        sqlite3_stmt *st;
-        sqlite3_prepare_v2(db, "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL", -1, &st, nullptr);
-        while (sqlite3_step(st) == SQLITE_ROW)
-            indexes.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)),
-                                 reinterpret_cast<const char *>(sqlite3_column_text(st, 1)));
-        sqlite3_finalize(st);
-        for (const auto &idx : indexes)
-            check(sqlite3_exec(db, ("DROP INDEX " + idx.first).c_str(), nullptr, nullptr, nullptr), db, "drop index");
-    }
+    BulkLoad load(path);
+    sqlite3 *db = load.db();
 
     Stmt mov(db, "INSERT INTO Movimenti (Cassa, NumeroRegistrazione, DataRegistrazione, Agente, Zona, CausaleMastrino, "
                  "TotaleOperazione, DataOperazione, OraOperazione, DescrizioneOperazione, Storno, Stornato) "
@@ -162,10 +131,7 @@ ArchiveSize generateLargeArchive(const QString &path, int registrations)
     const std::string last = iso(start.addDays(registrations / perDay));
     header.i(1, numbers[1]).i(2, numbers[2]).i(3, numbers[3]).i(4, numbers[4]).i(5, numbers[9])
         .t(6, last).t(7, last).t(8, last).run();
-    for (const auto &idx : indexes)
-        check(sqlite3_exec(db, idx.second.c_str(), nullptr, nullptr, nullptr), db, "create index");
-    check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
-    sqlite3_close(db);
+    load.finish();
     return size;
 }
 
