@@ -109,7 +109,7 @@ ServerX::~ServerX()
     }
 }
 
-uint32_t ServerX::finestra(const QString &cercato) const
+uint32_t ServerX::finestra(const QString &cercato, bool inizio) const
 {
     if (!m_c)
         return 0;
@@ -119,15 +119,18 @@ uint32_t ServerX::finestra(const QString &cercato) const
     const xcb_window_t *figli = xcb_query_tree_children(albero.r);
     for (int i = xcb_query_tree_children_length(albero.r) - 1; i >= 0; --i) {
         Risposta a(xcb_get_window_attributes_reply(m_c, xcb_get_window_attributes(m_c, figli[i]), nullptr));
-        if (a && a->map_state == XCB_MAP_STATE_VIEWABLE && titolo(m_c, figli[i]) == cercato)
+        if (!a || a->map_state != XCB_MAP_STATE_VIEWABLE)
+            continue;
+        const QString t = titolo(m_c, figli[i]);
+        if (inizio ? t.startsWith(cercato) : t == cercato)
             return figli[i];
     }
     return 0;
 }
 
-bool ServerX::aspettaFinestra(const QString &titolo, bool mostrata, int ms) const
+bool ServerX::aspettaFinestra(const QString &titolo, bool mostrata, int ms, bool inizio) const
 {
-    return aspetta([&] { return (finestra(titolo) != 0) == mostrata; }, ms);
+    return aspetta([&] { return (finestra(titolo, inizio) != 0) == mostrata; }, ms);
 }
 
 QRect ServerX::geometria(uint32_t w) const
@@ -137,6 +140,15 @@ QRect ServerX::geometria(uint32_t w) const
     if (!g || !t)
         return {};
     return QRect(t->dst_x, t->dst_y, g->width, g->height);
+}
+
+qint64 ServerX::processo(uint32_t w) const
+{
+    Risposta r(xcb_get_property_reply(
+        m_c, xcb_get_property(m_c, 0, w, atomo(m_c, "_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1), nullptr));
+    if (!r || r->format != 32 || xcb_get_property_value_length(r.r) < 4)
+        return 0;
+    return *static_cast<const uint32_t *>(xcb_get_property_value(r.r));
 }
 
 void ServerX::clic(const QPoint &p)

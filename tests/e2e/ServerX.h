@@ -29,12 +29,16 @@ public:
     // ":N", for the programs' DISPLAY.
     QString display() const { return m_display; }
 
-    // A shown top-level window with exactly that title; 0 when there is none.
-    uint32_t finestra(const QString &titolo) const;
+    // A shown top-level window with exactly that title, or only beginning with it when
+    // `inizio`; 0 when there is none.
+    uint32_t finestra(const QString &titolo, bool inizio = false) const;
     // Waits for one to be shown (true) or gone (false).
-    bool aspettaFinestra(const QString &titolo, bool mostrata, int ms = 20000) const;
+    bool aspettaFinestra(const QString &titolo, bool mostrata, int ms = 20000, bool inizio = false) const;
     // Where a window's inside lies on the screen.
     QRect geometria(uint32_t finestra) const;
+    // The process that shows the window, as its toolkit declares it (_NET_WM_PID); 0 when
+    // it declares none.
+    qint64 processo(uint32_t finestra) const;
 
     // A left click at a point of the screen.
     void clic(const QPoint &punto);
