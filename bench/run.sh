@@ -11,5 +11,6 @@ cd "$(dirname "$0")/.."
 ./scripts/build.sh
 ./build/bin/bench_browse "$@"
 ./build/bin/bench_grids "$@"
+./build/bin/bench_rilevo "$@"
 # shellcheck disable=SC2086
 ./build/bin/bench_transito ${BENCH_TRANSITO_ARGS:-}

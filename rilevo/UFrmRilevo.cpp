@@ -520,7 +520,11 @@ QString TFrmRilevo::text(Text which) const
 void TFrmRilevo::setPageVisible(Page page, bool visible)
 {
     QWidget *w = page == Page::Colonne ? Colonne : page == Page::Titoli ? Titoli : Assegni;
-    Pagina->setTabVisible(Pagina->indexOf(w), visible);
+    // Only a change: the page control lays itself out and repaints at every call, and the
+    // data module calls this after every move.
+    const int i = Pagina->indexOf(w);
+    if (Pagina->isTabVisible(i) != visible)
+        Pagina->setTabVisible(i, visible);
 }
 
 QWidget *TFrmRilevo::pagina(int tag) const
