@@ -4,6 +4,8 @@
 // built of, captions, the static texts the data module fills, and the pictures of
 // their buttons.
 
+#include "shared/controls/Panel.h"
+
 #include <QColor>
 #include <QDialog>
 #include <QFont>
@@ -47,26 +49,5 @@ int mostraModale(QDialog &dialogo);
 
 // A picture of the viewer's own ("storno", "ricerca", "uscita", "lente").
 QImage immagine(const char *nome);
-
-// A panel of the windows: a colour, an optional centred caption, raised bevels (an
-// inner one when asked) and an optional single border.
-class TPanel : public QWidget {
-    Q_OBJECT
-public:
-    explicit TPanel(QWidget *parent = nullptr);
-    QString Caption() const { return m_caption; }
-    void setCaption(const QString &caption);
-    void setColor(const QColor &color) { colora(this, color); }
-    void setBevelInner(bool raised);
-    void setSingleBorder(bool single);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QString m_caption;
-    bool m_inner = false;
-    bool m_single = false;
-};
 
 } // namespace rilevo

@@ -14,9 +14,7 @@ class TColor95Button;
 class TDmRilevo;
 class TEditN;
 
-namespace rilevo {
 class TPanel;
-}
 
 // The date field of the search: its host's enter and exit events run before the field's
 // own work, so that the host completes a partly typed date before the field checks it.
@@ -55,7 +53,7 @@ public:
     TEditN *edAgente;
     QToolButton *btAgente;
     QPushButton *Button1;
-    rilevo::TPanel *Panel1;
+    TPanel *Panel1;
     TColor95Button *Color95Button2; // "&Annulla"
     TColor95Button *Color95Button1; // "Avvia &Ricerca"
 

@@ -17,9 +17,7 @@ class TDmRilevo;
 class TSWDBCtrlGrid;
 class TVelVersionCaptionForm;
 
-namespace rilevo {
 class TPanel;
-}
 
 // The viewer's main window: the header of the current registration, five pages (the
 // registrations found, their column lines, titles, financial lines and cheques), the
@@ -33,15 +31,15 @@ public:
     ~TFrmRilevo() override;
 
     // Controls.
-    rilevo::TPanel *Panel3;
-    rilevo::TPanel *Panel2;
+    TPanel *Panel3;
+    TPanel *Panel2;
     QTabWidget *Pagina;
     QWidget *Movimenti, *Colonne, *Titoli, *GCF, *Assegni;
     TDBGrid *DBGrid1, *DBGrid2, *DBGrid3, *DBGrid4, *DBGrid5;
     TSWDBCtrlGrid *GrigliaColonne, *GrigliaPolizze, *GrigliaBanche, *GrigliaPGM;
     QLabel *edEntrate, *edUscite, *edTotale, *TotColonne, *edSQColonne, *stTotale;
     QLabel *edCassa, *edRag, *edDistinta;
-    rilevo::TPanel *Panel1;
+    TPanel *Panel1;
     QLabel *Legenda;
     TColor95Button *btStorno, *btRicerca, *btUscita;
     DeskStatusBar *BarraDiStato;
