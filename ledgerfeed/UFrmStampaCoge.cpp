@@ -330,10 +330,7 @@ void TFrmStampaCoge::FormShow()
 {
     // Four pixels above the screen's top edge, as the desk windows sit.
     move(0, -4);
-    BarraDiStato->setPanelText(0, DescrizioneAgenzia);
-    BarraDiStato->setPanelText(1, TestoCassa);
-    DimensionaPannelli(BarraDiStato);
-    AggiornaOrologio(BarraDiStato);
+    MostraTestiCassa(BarraDiStato, DescrizioneAgenzia, TestoCassa);
 }
 
 void TFrmStampaCoge::changeEvent(QEvent *event)
@@ -382,8 +379,7 @@ bool TFrmStampaCoge::FormKeyPress(QObject *, int key)
 
 bool TFrmStampaCoge::inAreaAiuto(const QPoint &pos) const
 {
-    return pos.x() >= InizioAiuto && pos.x() <= BarraDiStato->width() && pos.y() >= 0
-        && pos.y() <= BarraDiStato->height();
+    return BarraDiStato->onHelpArea(InizioAiuto, pos);
 }
 
 void TFrmStampaCoge::BarraDiStatoMouseMove(const QPoint &pos)

@@ -607,10 +607,7 @@ void TFrmRilevo::FormShow()
 {
     // Four pixels above the screen's top edge, as the desk windows sit.
     move(0, -4);
-    BarraDiStato->setPanelText(0, DescrizioneAgenzia);
-    BarraDiStato->setPanelText(1, TestoCassa);
-    DimensionaPannelli(BarraDiStato);
-    AggiornaOrologio(BarraDiStato);
+    MostraTestiCassa(BarraDiStato, DescrizioneAgenzia, TestoCassa);
 }
 
 void TFrmRilevo::closeEvent(QCloseEvent *event)
@@ -725,8 +722,7 @@ void TFrmRilevo::btStornoClick()
 
 bool TFrmRilevo::suAiuto(const QPoint &pos) const
 {
-    return pos.x() >= InizioAiuto && pos.x() <= BarraDiStato->width() && pos.y() >= 0
-        && pos.y() <= BarraDiStato->height();
+    return BarraDiStato->onHelpArea(InizioAiuto, pos);
 }
 
 void TFrmRilevo::BarraDiStatoMouseMove(const QPoint &pos)
