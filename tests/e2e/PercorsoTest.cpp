@@ -169,9 +169,13 @@ TEST_F(Percorso, TheMenuStartsTheViewerFromItsOwnFolderAndTheSearchShows)
     ASSERT_NE(aspettaFinestra(kConvertitore), 0u);
     const QPoint origine = x.geometria(finestraMenu).topLeft();
 
+    // The entry is clicked once its panel is drawn over the spot.
+    const QPoint voce = origine + kVoceRilevo;
+    const QRgb sfondo = x.schermo().pixel(voce);
     x.clic(origine + kSportello);
-    QThread::msleep(500);
-    x.clic(origine + kVoceRilevo);
+    ASSERT_TRUE(e2e::aspetta([&] { return x.schermo().pixel(voce) != sfondo; })) << "il pannello non si è aperto";
+    QThread::msleep(200);
+    x.clic(voce);
     const uint32_t ricerca = aspettaFinestra(kRicerca);
     ASSERT_NE(ricerca, 0u) << "la ricerca del Rilevo non si è aperta";
     EXPECT_NE(x.finestra(kRilevo, true), 0u);
@@ -231,7 +235,6 @@ TEST_F(Percorso, DeskOneAndADayFindTheFirstRegistrationAndStornoReversesIt)
         return w != 0 && w != domanda;
     })) << "nessun messaggio dopo lo storno";
     QThread::msleep(300);
-    x.schermo().save(QDir(testsupport::home()).absoluteFilePath(QStringLiteral("stornata.png")));
     x.tasto("Return");
     ASSERT_TRUE(x.aspettaFinestra(kBoxRilevo, false));
     // Out by a click on "&Uscita": without a window manager nothing gives the keyboard
