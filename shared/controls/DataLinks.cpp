@@ -169,6 +169,7 @@ void TGridDataLink::connectSource(DataSource *source)
         Q_EMIT editingChange();
     });
     m_links << connect(source, &DataSource::updateData, this, &TGridDataLink::updateData);
+    m_links << connect(source, &DataSource::fieldChanged, this, &TGridDataLink::currentFieldChanged);
 }
 
 void TGridDataLink::sourceChanged()

@@ -130,6 +130,8 @@ Q_SIGNALS:
     // The window moved or its rows changed (`rows`: the rows' values may differ).
     void changed(bool rows);
     void editingChange();
+    // A field of the current row took another value.
+    void currentFieldChanged();
     // Before a post or a move out of an edit: write what an editor holds.
     void updateData();
 
