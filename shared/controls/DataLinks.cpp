@@ -270,8 +270,15 @@ namespace {
 
 bool isZeroDate(const Field &f)
 {
-    return (f.kind() == FieldKind::Date || f.kind() == FieldKind::DateTime) && !f.isNull()
-        && f.asDate() == platform::zeroDate();
+    // The day straight from the value: asDate() goes through a local date-time, which
+    // costs a time-zone lookup for every field shown.
+    if (f.kind() != FieldKind::Date && f.kind() != FieldKind::DateTime)
+        return false;
+    const QVariant v = f.value();
+    if (v.isNull())
+        return false;
+    const QDate day = f.kind() == FieldKind::Date ? v.toDate() : v.toDateTime().date();
+    return day == platform::zeroDate();
 }
 
 } // namespace
