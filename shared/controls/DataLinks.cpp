@@ -140,7 +140,7 @@ void TFieldDataLink::updateRecord()
 void TFieldDataLink::sourceData()
 {
     m_modified = false;
-    Q_EMIT dataChange();
+    showData();
     Q_EMIT editingChange();
 }
 
@@ -149,7 +149,33 @@ void TFieldDataLink::sourceField(Field *f)
     if (m_writing || f != field())
         return;
     m_modified = false;
+    showData();
+}
+
+void TFieldDataLink::showData()
+{
+    // A control that was never shown shows at once (what it holds may be read before its
+    // window opens); one on a hidden page of a shown window catches up when it is shown.
+    auto *control = qobject_cast<QWidget *>(parent());
+    if (control && !m_modified && !control->isVisible() && control->window()->isVisible()) {
+        if (!m_hiddenChange) {
+            m_hiddenChange = true;
+            control->installEventFilter(this);
+        }
+        return;
+    }
+    m_hiddenChange = false;
     Q_EMIT dataChange();
+}
+
+bool TFieldDataLink::eventFilter(QObject *watched, QEvent *e)
+{
+    if (e->type() == QEvent::Show && watched == parent() && m_hiddenChange) {
+        watched->removeEventFilter(this);
+        m_hiddenChange = false;
+        Q_EMIT dataChange();
+    }
+    return TDataLink::eventFilter(watched, e);
 }
 
 // --- TGridDataLink -------------------------------------------------------------------------
