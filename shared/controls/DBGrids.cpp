@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QVarLengthArray>
 #include <QWheelEvent>
 
@@ -44,6 +45,51 @@ int displayChars(const Field *f)
     return 10;
 }
 
+// The rows' scroll bar. Its thumb moves at every move of the dataset: only where the
+// thumb was and where it is now are painted again, not the whole bar.
+class RowScrollBar : public QScrollBar {
+public:
+    RowScrollBar(QWidget *parent)
+        : QScrollBar(Qt::Vertical, parent)
+    {
+    }
+
+protected:
+    void sliderChange(SliderChange change) override
+    {
+        const QRect before = m_thumb;
+        const bool edgeBefore = m_atEdge;
+        m_thumb = thumb();
+        m_atEdge = value() == minimum() || value() == maximum();
+        // At either end the arrows may look otherwise: the whole bar then.
+        if (change != SliderValueChange || before.isNull() || m_atEdge || edgeBefore) {
+            QScrollBar::sliderChange(change);
+            return;
+        }
+        // The styles paint a thumb's edges a little outside its rectangle: a few lines
+        // more, across the whole bar.
+        if (before != m_thumb)
+            update(QRect(0, std::min(before.top(), m_thumb.top()) - 4, width(),
+                         std::max(before.bottom(), m_thumb.bottom()) - std::min(before.top(), m_thumb.top()) + 9));
+    }
+    void resizeEvent(QResizeEvent *e) override
+    {
+        QScrollBar::resizeEvent(e);
+        m_thumb = thumb();
+    }
+
+private:
+    QRect thumb() const
+    {
+        QStyleOptionSlider opt;
+        initStyleOption(&opt);
+        return style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, this);
+    }
+
+    QRect m_thumb;
+    bool m_atEdge = true;
+};
+
 } // namespace
 
 TDBGrid::TDBGrid(QWidget *parent)
@@ -58,6 +104,7 @@ TDBGrid::TDBGrid(QWidget *parent)
     , m_titleFontColor(Qt::black)
 {
     setFocusPolicy(Qt::StrongFocus);
+    setVerticalScrollBar(new RowScrollBar(this));
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     verticalScrollBar()->setTracking(false);

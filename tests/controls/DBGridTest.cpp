@@ -256,6 +256,13 @@ TEST_F(RecordsGridTest, WhatAMoveLeavesOnScreenIsTheWholeGrid)
             .convertToFormat(QImage::Format_RGB32);
     };
     const auto whole = [&] { return vp->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    QScrollBar *bar = w.grid->verticalScrollBar();
+    const auto barOnScreen = [&] {
+        const QPoint at = bar->mapTo(&w.form, QPoint(0, 0));
+        return w.form.screen()->grabWindow(w.form.winId(), at.x(), at.y(), bar->width(), bar->height()).toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    const auto wholeBar = [&] { return bar->grab().toImage().convertToFormat(QImage::Format_RGB32); };
     const int rows = w.grid->VisibleRowCount();
     struct Step {
         Qt::Key key;
@@ -271,6 +278,7 @@ TEST_F(RecordsGridTest, WhatAMoveLeavesOnScreenIsTheWholeGrid)
             w.key(s.key, s.mods);
             const QImage shown = onScreen();
             ASSERT_EQ(shown, whole()) << "key " << s.key << " time " << i << ", row " << w.grid->Row();
+            ASSERT_EQ(barOnScreen(), wholeBar()) << "key " << s.key << " time " << i << ", row " << w.grid->Row();
         }
     // A few moves at once, painted together.
     w.key(Qt::Key_Down);
