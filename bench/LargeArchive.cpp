@@ -66,7 +66,7 @@ ArchiveSize generateLargeArchive(const QString &path, int registrations)
     QFile::remove(path + QStringLiteral("-shm"));
     {
         // The layout comes from the engine, as for any archive.
-        store::Connection c(QStringLiteral("sqlite:") + path);
+        store::Connection c(QStringLiteral("sqlite:") + path, {}, store::OpenMode::Create);
         store::createSchema(c, false);
     }
     sqlite3 *db = nullptr;

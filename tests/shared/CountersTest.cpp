@@ -60,20 +60,24 @@ TEST_P(DeskHeader, IncrementMovesOnlyThatDesksCounter)
     IncrementaNumRegCassa(agenzia, 1);
     EXPECT_FALSE(agenzia.active());
     IncrementaNumRegCassa(agenzia, 1);
-    IncrementaNumRegCassa(agenzia, 3);
+    IncrementaNumRegCassa(agenzia, 4);
     EXPECT_EQ(counter(1), 122);
     EXPECT_EQ(counter(2), 7);
-    EXPECT_EQ(counter(3), 1);
+    EXPECT_EQ(counter(4), 34);
     EXPECT_EQ(counter(9), 4);
     EXPECT_EQ(ProssimoNumRegCassa(agenzia, 1), 123);
     EXPECT_EQ(countRows(L, Header), 1);
 }
 
-TEST_P(DeskHeader, IncrementOnAnEmptyHeaderBeginsItsRow)
+TEST_P(DeskHeader, IncrementOnAnEmptyHeaderIsRefusedAndAddsNoRow)
 {
-    IncrementaNumRegCassa(agenzia, 2);
-    EXPECT_EQ(countRows(L, Header), 1);
-    EXPECT_EQ(counter(2), 1);
+    // Without its row the header has no counter to advance: a row begun here would
+    // hold nothing but that counter.
+    EXPECT_EQ(errorOf([&] { IncrementaNumRegCassa(agenzia, 2); }),
+              QStringLiteral("Cassa 2: nell'intestazione dell'agenzia il contatore NumRegCassa2 è vuoto o illeggibile. "
+                             "Nessuna registrazione è stata scritta: correggere l'intestazione prima di continuare."));
+    EXPECT_EQ(countRows(L, Header), 0);
+    EXPECT_FALSE(agenzia.active());
 }
 
 TEST_P(DeskHeader, IncrementInsideTheCallersTransaction)
