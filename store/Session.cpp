@@ -82,6 +82,11 @@ void Session::closeConnections()
     m_connections.clear();
 }
 
+void Session::closeConnection(const QString &url)
+{
+    m_connections.erase(url);
+}
+
 void Session::setActive(bool active)
 {
     m_active = active;

@@ -77,6 +77,9 @@ public:
     void reset();
     // Closes every connection (rolling back a transaction left open).
     void closeConnections();
+    // Closes the connection of one location, when it is open (none of its datasets may
+    // be open): the next use opens the archive afresh.
+    void closeConnection(const QString &url);
 
 private:
     Session() = default;

@@ -54,7 +54,7 @@ int existingArchive(const QString &alias, const QString &url, Io &io)
                           .arg(store::Location::parse(url).path));
     if (store::pendingAlias(c) != alias)
         throw Refusal(QStringLiteral("l'archivio %1 contiene già le tabelle dell'agenzia").arg(url));
-    session.closeConnections();
+    session.closeConnection(url);
     store::completeRegistration(alias, url);
     io.out << QStringLiteral("L'archivio %1, costruito da un init interrotto, era completo: registrato l'alias '%2'\n")
                   .arg(url, alias);
