@@ -424,13 +424,13 @@ TDmRilevo::EsitoStorno TDmRilevo::StornaRegistrazione()
         // that the registration is read again, the counter read and advanced, with no
         // other desk in between; a failure at any step leaves the archive as it was.
         store::Transaction transazione(kLombrivo);
-        transazione.connection().lockTable(QStringLiteral("IntestazioneAgenzia.DB"));
         ChiudiTutte chiudi{{&TbM2, &TbCol2, &TbF2, &TbCoge, &QCoge, &Anticipi, &TbSospesi}};
 
-        if (const auto rifiuto = rileggiRegistrazione(stornata)) {
-            esito = *rifiuto;
+        const LettureSottoBlocco lette = leggiSottoBlocco(transazione.connection(), stornata, numeroCassa); // 1
+        if (lette.rifiuto) {
+            esito = *lette.rifiuto;
         } else {
-            const Chiave nuova = chiaveNuova(numeroCassa);                       // 1
+            const Chiave &nuova = lette.nuova;
             const QString descrizione = scriviRegistrazione(nuova, stornata);  // 2
             segnaStornata(nuova.numero);                                       // 3
             copiaColonne(nuova, descrizione);                                  // 4
@@ -469,10 +469,14 @@ TDmRilevo::EsitoStorno TDmRilevo::StornaRegistrazione()
     return esito;
 }
 
-std::optional<TDmRilevo::EsitoStorno> TDmRilevo::rileggiRegistrazione(const Chiave &stornata)
+TDmRilevo::LettureSottoBlocco TDmRilevo::leggiSottoBlocco(store::Connection &archivio, const Chiave &stornata,
+                                                         int cassa)
 {
-    // Another desk may have reversed it since it was shown: the checks of the button
-    // hold only as the archive is now, under the lock.
+    // Everything the reversal decides on is read here, inside its transaction and under
+    // the archive's write lock, and nowhere else: another desk may have reversed the
+    // registration since it was shown, or advanced the counter.
+    archivio.lockTable(QStringLiteral("IntestazioneAgenzia.DB"));
+    LettureSottoBlocco lette;
     TbM2.open();
     if (!TbM2.findKey({stornata.cassa, stornata.numero, mezzanotte(stornata.data)})) {
         EsitoStorno e;
@@ -481,16 +485,16 @@ std::optional<TDmRilevo::EsitoStorno> TDmRilevo::rileggiRegistrazione(const Chia
                         .arg(stornata.numero)
                         .arg(platform::Regional::current().shortDate(stornata.data))
                         .arg(stornata.cassa);
-        return e;
+        lette.rifiuto = e;
+        return lette;
     }
-    return Rifiuto(TbM2);
-}
-
-TDmRilevo::Chiave TDmRilevo::chiaveNuova(int cassa)
-{
+    lette.rifiuto = Rifiuto(TbM2);
+    if (lette.rifiuto)
+        return lette;
     // A damaged header is refused here, before anything is written.
     ControllaIntestazioneCassa(TbAgenzia, cassa);
-    return {cassa, ProssimoNumRegCassa(TbAgenzia, cassa), DataLavoroCassa(TbAgenzia, cassa)};
+    lette.nuova = {cassa, ProssimoNumRegCassa(TbAgenzia, cassa), DataLavoroCassa(TbAgenzia, cassa)};
+    return lette;
 }
 
 QString TDmRilevo::scriviRegistrazione(const Chiave &nuova, const Chiave &stornata)

@@ -102,8 +102,11 @@ private:
                        const QString &esito = QStringLiteral("A"));
     void riallinea();
     // The steps of the reversal, in their order.
-    std::optional<EsitoStorno> rileggiRegistrazione(const Chiave &stornata);
-    Chiave chiaveNuova(int cassa);
+    struct LettureSottoBlocco {
+        std::optional<EsitoStorno> rifiuto; // the registration cannot be reversed (any more)
+        Chiave nuova;                       // otherwise the new registration's key
+    };
+    LettureSottoBlocco leggiSottoBlocco(store::Connection &archivio, const Chiave &stornata, int cassa);
     QString scriviRegistrazione(const Chiave &nuova, const Chiave &stornata);
     void segnaStornata(int numeroNuovo);
     void copiaColonne(const Chiave &nuova, const QString &descrizione);
