@@ -2,7 +2,9 @@
 // detail tables, and moving through a few thousand of them. Each figure is printed as a
 // ratio against the same SQL run through SQLite's C API with prepared statements, in the
 // same run, so the numbers survive a noisy machine.
+#include "BenchSupport.h"
 #include "LargeArchive.h"
+#include "Timing.h"
 
 #include "store/DataSource.h"
 #include "store/Session.h"
@@ -28,26 +30,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double seconds(const std::function<void()> &f)
-{
-    const auto t0 = Clock::now();
-    f();
-    return std::chrono::duration<double>(Clock::now() - t0).count();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-size_t heapInUse()
-{
-    const struct mallinfo2 mi = mallinfo2();
-    return mi.uordblks + mi.hblkhd;
-}
+using bench::heapInUse;
+using bench::median;
+using bench::seconds;
 
 const char *kKey = "Cassa;NumeroRegistrazione;DataRegistrazione";
 const char *kDrawer = "ABICAB = '000000001' and NumeroCC = '00000000000000000000'";
@@ -213,42 +198,12 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     store::setUpProcess();
-    int registrations = 1000000;
-    int moves = 5000;
-    int repeat = 5;
-    QString path = QDir::temp().absoluteFilePath(QStringLiteral("moravista-bench.sqlite"));
-    bool regenerate = false;
-    const QStringList args = app.arguments();
-    for (int i = 1; i < args.size(); ++i) {
-        if (args[i] == u"--registrations" && i + 1 < args.size())
-            registrations = args[++i].toInt();
-        else if (args[i] == u"--moves" && i + 1 < args.size())
-            moves = args[++i].toInt();
-        else if (args[i] == u"--repeat" && i + 1 < args.size())
-            repeat = args[++i].toInt();
-        else if (args[i] == u"--archive" && i + 1 < args.size())
-            path = args[++i];
-        else if (args[i] == u"--regenerate")
-            regenerate = true;
-    }
-
-    const QString stamp = path + QStringLiteral(".rows");
-    QFile sf(stamp);
-    const bool fresh = !regenerate && QFileInfo::exists(path) && sf.open(QIODevice::ReadOnly)
-                       && sf.readAll().trimmed().toInt() == registrations;
-    sf.close();
-    if (!fresh) {
-        double genSeconds = 0;
-        bench::ArchiveSize size;
-        genSeconds = seconds([&] { size = bench::generateLargeArchive(path, registrations); });
-        std::printf("generated %lld registrations and %lld detail rows in %.1f s\n",
-                    size.registrations, size.detailRows, genSeconds);
-        if (sf.open(QIODevice::WriteOnly))
-            sf.write(QByteArray::number(registrations));
-        sf.close();
-    } else {
-        std::printf("reusing %s (%d registrations)\n", qPrintable(path), registrations);
-    }
+    const bench::Options options = bench::parseOptions(app.arguments(), 5, {{QStringLiteral("moves"), 5000}});
+    const int registrations = options.registrations;
+    const int moves = options.counts.value(QStringLiteral("moves"));
+    const int repeat = options.repeat;
+    const QString path = options.archive;
+    bench::prepareLargeArchive(path, registrations, options.regenerate);
 
     store::Session::instance().addAlias(QStringLiteral("Bench"), QStringLiteral("sqlite:") + path);
     EngineBrowser engine;

@@ -1,15 +1,16 @@
 #include "LargeArchive.h"
+#include "BenchSupport.h"
 
-#include "store/Connection.h"
-#include "store/agency/Schema.h"
-#include "store/Session.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFile>
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -30,12 +31,6 @@ struct Rng {
     }
     int below(int n) { return int(next() % uint64_t(n)); }
 };
-
-void check(int rc, sqlite3 *db, const char *what)
-{
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
-        throw std::runtime_error(std::string(what) + ": " + sqlite3_errmsg(db));
-}
 
 struct Stmt {
     sqlite3 *db;
@@ -61,31 +56,8 @@ std::string iso(const QDate &d)
 
 ArchiveSize generateLargeArchive(const QString &path, int registrations)
 {
-    QFile::remove(path);
-    QFile::remove(path + QStringLiteral("-wal"));
-    QFile::remove(path + QStringLiteral("-shm"));
-    {
-        // The layout comes from the engine, as for any archive.
-        store::Connection c(QStringLiteral("sqlite:") + path, {}, store::OpenMode::Create);
-        store::createSchema(c, false);
-    }
-    sqlite3 *db = nullptr;
-    check(sqlite3_open(path.toUtf8().constData(), &db), db, "open");
-    sqlite3_exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=-262144", nullptr, nullptr, nullptr);
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-
-    // Indexes are built once at the end: much faster than keeping them up to date.
-    std::vector<std::pair<std::string, std::string>> indexes;
-    {
-        sqlite3_stmt *st;
-        sqlite3_prepare_v2(db, "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL", -1, &st, nullptr);
-        while (sqlite3_step(st) == SQLITE_ROW)
-            indexes.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)),
-                                 reinterpret_cast<const char *>(sqlite3_column_text(st, 1)));
-        sqlite3_finalize(st);
-        for (const auto &idx : indexes)
-            check(sqlite3_exec(db, ("DROP INDEX " + idx.first).c_str(), nullptr, nullptr, nullptr), db, "drop index");
-    }
+    BulkLoad load(path);
+    sqlite3 *db = load.db();
 
     Stmt mov(db, "INSERT INTO Movimenti (Cassa, NumeroRegistrazione, DataRegistrazione, Agente, Zona, CausaleMastrino, "
                  "TotaleOperazione, DataOperazione, OraOperazione, DescrizioneOperazione, Storno, Stornato) "
@@ -159,11 +131,50 @@ ArchiveSize generateLargeArchive(const QString &path, int registrations)
     const std::string last = iso(start.addDays(registrations / perDay));
     header.i(1, numbers[1]).i(2, numbers[2]).i(3, numbers[3]).i(4, numbers[4]).i(5, numbers[9])
         .t(6, last).t(7, last).t(8, last).run();
-    for (const auto &idx : indexes)
-        check(sqlite3_exec(db, idx.second.c_str(), nullptr, nullptr, nullptr), db, "create index");
-    check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
-    sqlite3_close(db);
+    load.finish();
     return size;
+}
+
+void prepareLargeArchive(const QString &path, int registrations, bool regenerate)
+{
+    const QString stamp = path + QStringLiteral(".rows");
+    QFile sf(stamp);
+    const bool fresh = !regenerate && QFile::exists(path) && sf.open(QIODevice::ReadOnly)
+                       && sf.readAll().trimmed().toInt() == registrations;
+    sf.close();
+    if (fresh) {
+        std::printf("reusing %s (%d registrations)\n", qPrintable(path), registrations);
+        return;
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    const ArchiveSize size = generateLargeArchive(path, registrations);
+    std::printf("generated %lld registrations and %lld detail rows in %.1f s\n", size.registrations,
+                size.detailRows, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    if (sf.open(QIODevice::WriteOnly))
+        sf.write(QByteArray::number(registrations));
+}
+
+Options parseOptions(const QStringList &args, int repeat, const QHash<QString, int> &counts)
+{
+    Options o;
+    o.repeat = repeat;
+    o.counts = counts;
+    o.archive = QDir::temp().absoluteFilePath(QStringLiteral("moravista-bench.sqlite"));
+    for (int i = 1; i < args.size(); ++i) {
+        const QString &a = args.at(i);
+        const bool valued = i + 1 < args.size();
+        if (a == u"--registrations" && valued)
+            o.registrations = args.at(++i).toInt();
+        else if (a == u"--repeat" && valued)
+            o.repeat = args.at(++i).toInt();
+        else if (a == u"--archive" && valued)
+            o.archive = args.at(++i);
+        else if (a == u"--regenerate")
+            o.regenerate = true;
+        else if (a.startsWith(u"--") && o.counts.contains(a.mid(2)) && valued)
+            o.counts[a.mid(2)] = args.at(++i).toInt();
+    }
+    return o;
 }
 
 } // namespace bench

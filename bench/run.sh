@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
 # Builds and runs the benchmarks; each prints its figures as ratios against a plain
-# reference measured in the same run. Arguments go to bench_browse
-# (--registrations N, --moves N, --repeat N, --archive FILE, --regenerate).
+# reference measured in the same run. Arguments go to both (--registrations N,
+# --repeat N, --archive FILE, --regenerate; bench_browse also --moves N, bench_grids
+# --pages N); they share the generated archive.
+# bench_transito takes its own from BENCH_TRANSITO_ARGS (--lines N, --repeat N, --archive FILE,
+# --regenerate).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
 ./scripts/build.sh
 ./build/bin/bench_browse "$@"
+./build/bin/bench_grids "$@"
+# shellcheck disable=SC2086
+./build/bin/bench_transito ${BENCH_TRANSITO_ARGS:-}

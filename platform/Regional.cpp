@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <charconv>
+
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -41,9 +43,10 @@ Decimal toDecimal(double value)
         return d;
     d.negative = value < 0;
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.17e", std::fabs(value));
-    // "d.ddddddddddddddddde+XX"
-    std::string s(buf);
+    // "d.ddddddddddddddddde+XX", correctly rounded; to_chars is many times faster than
+    // snprintf, which matters when a million amounts are formatted.
+    const auto written = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, 17);
+    std::string s(buf, written.ptr);
     const auto e = s.find('e');
     const int exponent = std::stoi(s.substr(e + 1));
     std::string digits;

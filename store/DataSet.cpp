@@ -211,6 +211,7 @@ void DataSet::afterMove(bool moved)
 void DataSet::browseMode()
 {
     if (m_state == State::Edit || m_state == State::Insert) {
+        updateRecord();
         if (m_modified)
             post();
         else
@@ -490,7 +491,7 @@ void DataSet::setFiltered(bool filtered)
     }
 }
 
-void DataSet::startNew()
+void DataSet::startNew(bool appending)
 {
     checkActive();
     if (!canModify())
@@ -498,6 +499,7 @@ void DataSet::startNew()
     browseMode();
     syncRows();
     m_posBeforeInsert = m_pos;
+    m_appending = appending;
     m_state = State::Insert;
     for (auto &v : m_buffer)
         v = QVariant();
@@ -513,12 +515,12 @@ void DataSet::startNew()
 
 void DataSet::insert()
 {
-    startNew();
+    startNew(false);
 }
 
 void DataSet::append()
 {
-    startNew();
+    startNew(true);
 }
 
 void DataSet::edit()
@@ -544,6 +546,7 @@ void DataSet::post()
 {
     if (m_state != State::Edit && m_state != State::Insert)
         return;
+    updateRecord();
     fire(beforePost);
     const bool inserting = m_state == State::Insert;
     postRow(inserting, m_buffer.mid(0, int(m_dataFields.size())), m_changed);
@@ -621,6 +624,8 @@ void DataSet::setFieldValue(int index, const QVariant &value)
 {
     const int data = int(m_dataFields.size());
     if (index < data) {
+        if (m_reading)
+            throw DatabaseError(QStringLiteral("%1: la riga letta per la visualizzazione non si modifica").arg(name()));
         if (m_state != State::Edit && m_state != State::Insert)
             throw DatabaseError(QStringLiteral("%1: la tabella non è in modifica o inserimento").arg(name()));
         m_buffer[index] = value;
@@ -660,5 +665,43 @@ void DataSet::notifyRecord() { notifySources(&DataSource::notifyRecordChanged); 
 void DataSet::notifyDataSet() { notifySources(&DataSource::notifyDataSetChanged); }
 void DataSet::notifyState() { notifySources(&DataSource::notifyStateChanged); }
 void DataSet::notifyField(Field *field) { notifySources(&DataSource::notifyFieldChanged, field); }
+void DataSet::notifyUpdateData() { notifySources(&DataSource::notifyUpdateData); }
+
+void DataSet::updateRecord()
+{
+    if (m_state == State::Edit || m_state == State::Insert)
+        notifyUpdateData();
+}
+
+bool DataSet::readRecord(int recNo, const std::function<void()> &read)
+{
+    if (!active() || m_reading)
+        return false;
+    syncRows();
+    const int pos = recNo - 1;
+    if (pos < 0 || pos >= rowCount())
+        return false;
+    QVector<QVariant> values(int(m_dataFields.size()));
+    if (!readRow(pos, values))
+        return false;
+    // The current row's buffer (with any pending change) steps aside while the fields
+    // read the other row, and comes back however `read` ends.
+    struct Aside {
+        DataSet &ds;
+        QVector<QVariant> saved;
+        ~Aside()
+        {
+            ds.m_buffer = std::move(saved);
+            ds.m_reading = false;
+        }
+    } aside{*this, std::move(m_buffer)};
+    m_reading = true;
+    m_buffer = QVector<QVariant>(fieldCount());
+    for (int i = 0; i < values.size(); ++i)
+        m_buffer[i] = values.at(i);
+    computeCalcFields();
+    read();
+    return true;
+}
 
 } // namespace store

@@ -75,6 +75,12 @@ public:
     // without moving; null when there is none.
     virtual QVariant lookupValue(const QString &keyFields, const QVariantList &values,
                                  const QString &resultField) = 0;
+    // For painting other rows than the current one (grids): while `read` runs, the fields
+    // read the row at `recNo` (1-based) of the view, with its calculated and lookup fields.
+    // The cursor, its state, a pending change and the events are left alone, and the
+    // fields cannot be set meanwhile. False, without calling `read`, when there is no
+    // such row.
+    bool readRecord(int recNo, const std::function<void()> &read);
 
     // Fields
     Field &fieldByName(const QString &name) const;
@@ -105,6 +111,11 @@ public:
     void remove(); // delete the current row
     bool modified() const { return m_modified; }
     virtual bool canModify() const { return false; }
+    // The new row of an insertion was begun by append (it belongs after the last row).
+    bool appending() const { return m_state == State::Insert && m_appending; }
+    // Asks the data-aware controls to write what they hold into the fields; post and
+    // every move out of an edit do it first.
+    void updateRecord();
 
     // Events
     Handler beforeOpen, afterOpen, beforeClose, afterClose;
@@ -129,6 +140,9 @@ protected:
     virtual int rowCount() const = 0;
     // Values of the data fields of the current row; false when there is none.
     virtual bool readCurrent(QVector<QVariant> &values) = 0;
+    // Values of the data fields of the row at a 0-based position of the view, without
+    // moving; false when there is none.
+    virtual bool readRow(int pos, QVector<QVariant> &values) { return false; }
     // Evaluates the row set again and sets m_pos on the same row if it is still there.
     virtual void reloadRows() = 0;
     // Writes the buffer; afterwards the current row is the posted one.
@@ -161,6 +175,7 @@ protected:
     void notifyDataSet();
     void notifyState();
     void notifyField(Field *field);
+    void notifyUpdateData();
     void fire(const Handler &h);
     // Refuses a change: the dataset cannot be written.
     [[noreturn]] void refuseReadOnly() const;
@@ -178,7 +193,7 @@ private:
     void computeCalcFields();
     // The row at `pos` (which exists) becomes current, with the move's events.
     void moveTo(int pos);
-    void startNew();
+    void startNew(bool appending);
     // After the filter changed: the first row of the new view becomes current.
     void showFirstOfNewView();
     // After the rows changed under the cursor: the same position, or the last row.
@@ -200,6 +215,8 @@ private:
     bool m_filtered = false;
     QList<DataSource *> m_sources;
     bool m_calculating = false;
+    bool m_appending = false;
+    bool m_reading = false; // inside readRecord: the buffer holds another row
 };
 
 } // namespace store

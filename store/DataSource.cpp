@@ -70,4 +70,10 @@ void DataSource::notifyFieldChanged(Field *field)
         Q_EMIT fieldChanged(field);
 }
 
+void DataSource::notifyUpdateData()
+{
+    if (m_enabled)
+        Q_EMIT updateData();
+}
+
 } // namespace store

@@ -28,6 +28,7 @@ public:
     void notifyDataSetChanged();
     void notifyStateChanged();
     void notifyFieldChanged(Field *field);
+    void notifyUpdateData();
     void forgetDataSet() { m_dataSet = nullptr; }
 
 Q_SIGNALS:
@@ -38,6 +39,9 @@ Q_SIGNALS:
     void dataSetChanged();
     void stateChanged();
     void fieldChanged(store::Field *field);
+    // Before a post or a move out of an edit: controls holding a typed value that is not
+    // yet in its field write it now.
+    void updateData();
 
 private:
     DataSet *m_dataSet = nullptr;

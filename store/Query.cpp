@@ -258,9 +258,14 @@ void Query::closeCursor()
 
 bool Query::readCurrent(QVector<QVariant> &values)
 {
-    if (m_pos < 0 || m_pos >= int(m_view.size()))
+    return readRow(m_pos, values);
+}
+
+bool Query::readRow(int pos, QVector<QVariant> &values)
+{
+    if (pos < 0 || pos >= int(m_view.size()))
         return false;
-    const auto &row = m_rows[size_t(m_view[size_t(m_pos)])];
+    const auto &row = m_rows[size_t(m_view[size_t(pos)])];
     for (int i = 0; i < values.size() && i < row.size(); ++i)
         values[i] = row.at(i);
     return true;

@@ -63,6 +63,7 @@ protected:
     void closeCursor() override;
     int rowCount() const override { return int(m_view.size()); }
     bool readCurrent(QVector<QVariant> &values) override;
+    bool readRow(int pos, QVector<QVariant> &values) override;
     void reloadRows() override;
     void applyFilter(const std::optional<FilterExpression> &expr) override;
     int findRow(const QStringList &fields, const QVariantList &values, bool caseInsensitive) override;

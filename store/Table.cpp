@@ -307,6 +307,13 @@ bool Table::readCurrent(QVector<QVariant> &values)
     return m_rowReader->read(id, info().fields, values);
 }
 
+bool Table::readRow(int pos, QVector<QVariant> &values)
+{
+    if (pos < 0 || pos >= int(m_ids.size()))
+        return false;
+    return m_rowReader->read(m_ids[size_t(pos)], info().fields, values);
+}
+
 void Table::reloadRows()
 {
     const qint64 id = currentId();

@@ -69,6 +69,7 @@ protected:
     void syncRows() override;
     int rowCount() const override { return int(m_ids.size()); }
     bool readCurrent(QVector<QVariant> &values) override;
+    bool readRow(int pos, QVector<QVariant> &values) override;
     void reloadRows() override;
     void postRow(bool inserting, const QVector<QVariant> &values, const QVector<bool> &changed) override;
     void deleteRow() override;

@@ -222,7 +222,7 @@ Connection &createArchive(const QString &alias, const QString &url, bool histori
     if (dialect->locationExists(target))
         throw DatabaseError(QStringLiteral("L'archivio %1 esiste già").arg(dialect->describeLocation(target)));
     const Location staging = Location::parse(dialect->stagingUrl(target));
-    const auto reservation = dialect->reserveStaging(staging);
+    auto reservation = dialect->reserveStaging(staging);
     try {
         {
             Connection c(staging.url, {}, OpenMode::Create);
@@ -239,6 +239,9 @@ Connection &createArchive(const QString &alias, const QString &url, bool histori
             tx.commit();
         }
         dialect->publish(staging, target);
+        // Let go once the archive is in place, before any connection opens it there:
+        // closing its descriptor later would drop that connection's locks.
+        reservation.reset();
     } catch (...) {
         dialect->discard(staging);
         throw;

@@ -150,14 +150,14 @@ void SqliteDialect::prepareOpen(const Location &loc, OpenMode mode) const
         throw DatabaseError(QStringLiteral("il file non esiste (un archivio nuovo si crea con lombrivo init)"));
     if (file.isDir())
         throw DatabaseError(QStringLiteral("è una cartella, non un file di archivio"));
-    QFile f(loc.path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw DatabaseError(file.isReadable() ? QStringLiteral("impossibile leggere il file")
-                                              : QStringLiteral("permesso di lettura del file negato"));
-    const QByteArray header = f.read(16);
-    if (header != QByteArray("SQLite format 3\0", 16))
-        throw DatabaseError(header.isEmpty() ? QStringLiteral("il file è vuoto, non è un archivio")
-                                             : QStringLiteral("il file non è un archivio"));
+    if (!file.isReadable())
+        throw DatabaseError(QStringLiteral("permesso di lettura del file negato"));
+    // Only what stat says: the file is never opened here. Closing a descriptor of a file
+    // drops every lock this process holds on it, SQLite's included, so another program
+    // could then take a connection of ours for gone and remove its journal. A file that
+    // is no archive is told by the engine itself (SQLITE_NOTADB, in Italian).
+    if (file.size() == 0)
+        throw DatabaseError(QStringLiteral("il file è vuoto, non è un archivio"));
 }
 
 void SqliteDialect::configure(QSqlDatabase &db, const Location &loc) const

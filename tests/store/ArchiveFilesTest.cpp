@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <sys/stat.h>
 
@@ -172,6 +173,25 @@ TEST_F(ArchiveFiles, AStoredValueThatIsNoWholeNumberReadsBlank)
         EXPECT_EQ(t.fieldByName(QStringLiteral("NumRegCassa1")).isNull(), !k.readable);
         EXPECT_EQ(t.fieldByName(QStringLiteral("NumRegCassa1")).asInteger(), k.value);
     }
+}
+
+TEST_F(ArchiveFiles, OpeningAnArchiveAgainKeepsTheLocksOfTheOneInUse)
+{
+    store::Connection &c = createLiveArchive(sqliteBackend());
+    c.execute(QStringLiteral("INSERT INTO Zone (CodiceZona, Descrizione) VALUES (1, 'CENTRO')"));
+    const QString file = c.location().path;
+    // Another connection of this process to the same file comes and goes (another
+    // alias, a tool of the program)...
+    {
+        store::Connection other(sqliteUrl(file));
+        other.execute(QStringLiteral("UPDATE Zone SET Descrizione = 'SUD'"));
+    }
+    // ...then another program writes and goes away: it must still see this process at
+    // work, and leave the journal this connection reads from.
+    ASSERT_EQ(QProcess::execute(QStringLiteral("sqlite3"), {file, QStringLiteral("UPDATE Zone SET Descrizione = 'NORD'")}), 0);
+    EXPECT_TRUE(QFileInfo::exists(file + QStringLiteral("-wal")));
+    EXPECT_EQ(selectRows(L, QStringLiteral("SELECT Descrizione FROM Zone")).value(0).value(QStringLiteral("Descrizione")).toString(),
+              QStringLiteral("NORD"));
 }
 
 // --- creating -------------------------------------------------------------------------------

@@ -126,6 +126,23 @@ const QList<Command> &commands()
              "Riporto Saldi) o non confermato. Se l'archivio storico non si può scrivere lo storno\n"
              "riesce lo stesso: l'esito dei titoli resta in sospeso (vedi lombrivo anticipi)."),
          &stornoCommand},
+        {QStringLiteral("transito"),
+         QStringLiteral("lombrivo transito --dal GG/MM/AAAA --al GG/MM/AAAA --tipo stampa|prova|definitiva\n"
+                        "                  [--dest CARTELLA] [--pdf FILE]"),
+         QStringLiteral(
+             "Transito al Coge come in LedgerFeed: seleziona le righe di contabilità del periodo non ancora\n"
+             "trasferite e ne fa la stampa; con prova e definitiva scrive il file Coge nella cartella\n"
+             "indicata (la domanda di conferma ha risposta sì); la definitiva segna come trasferite le\n"
+             "righe scritte nel file.\n"
+             "\n"
+             "  --dal, --al GG/MM/AAAA  il periodo, estremi compresi\n"
+             "  --tipo TIPO             stampa (solo stampa), prova o definitiva\n"
+             "  --dest CARTELLA         cartella del file Coge (per prova e definitiva)\n"
+             "  --pdf FILE              salva la stampa in un file PDF\n"
+             "\n"
+             "Esce con 1 se non ci sono righe da trasferire nel periodo, se la data finale precede\n"
+             "quella iniziale o se una riga non entra nel tracciato del file (nulla è scritto né segnato)."),
+         &transitoCommand},
         {QStringLiteral("anticipi"),
          QStringLiteral("lombrivo anticipi"),
          QStringLiteral(

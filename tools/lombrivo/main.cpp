@@ -4,12 +4,13 @@
 #include "store/Session.h"
 #include "store/agency/Process.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -29,6 +30,16 @@ bool keepStandardDescriptor(int fd, int flags)
     return false;
 }
 
+QtMessageHandler previousHandler = nullptr;
+
+// What the windowless platform says while it starts (no runtime folder and the like) is
+// no output of the tool's; real failures still show.
+void quietStart(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        previousHandler(type, context, message);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -39,8 +50,17 @@ int main(int argc, char **argv)
     const bool outputOpen = keepStandardDescriptor(STDOUT_FILENO, O_WRONLY);
     keepStandardDescriptor(STDERR_FILENO, O_WRONLY);
 
-    // The SQL drivers are plugins: they need the application object to be found.
-    QCoreApplication app(argc, argv);
+    // The SQL drivers are plugins: they need the application object to be found. The
+    // transit's report needs fonts, hence a GUI application for it, which shows no window.
+    std::unique_ptr<QCoreApplication> app;
+    if (argc > 1 && qstrcmp(argv[1], "transito") == 0) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        previousHandler = qInstallMessageHandler(quietStart);
+        app = std::make_unique<QGuiApplication>(argc, argv);
+        qInstallMessageHandler(previousHandler);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     QTextStream out(stdout);
     QTextStream err(stderr);
     if (!outputOpen) {
@@ -55,7 +75,7 @@ int main(int argc, char **argv)
         return lombrivo::ExitError;
     }
     lombrivo::Io io{out, err};
-    int code = lombrivo::run(app.arguments().mid(1), io);
+    int code = lombrivo::run(app->arguments().mid(1), io);
     // The connections go before the application object that loaded their drivers.
     store::Session::instance().reset();
     errno = 0;

@@ -1,0 +1,309 @@
+// The general-ledger transit on a large period: the trial file and the definitive run
+// (file plus marking) through LedgerFeed's data module, each as a ratio against the same
+// SELECT through SQLite's C API plus writing the same bytes with fwrite, in the same run.
+// Both sides make the file durable (fsync), as a transfer file must be.
+#include "BenchSupport.h"
+#include "Timing.h"
+
+#include "ledgerfeed/UDMTransitoCoge.h"
+#include "store/Session.h"
+#include "store/agency/Process.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using bench::check;
+using bench::heapInUse;
+using bench::median;
+using bench::seconds;
+
+const char *kSelect = "Select * from Coge where DataRegistrazione between ? and ? and Flag = 0 "
+                      "order by Cassa, DataRegistrazione, NumeroRegistrazione";
+const char *kDal = "2026-03-01";
+const char *kAl = "2026-03-31";
+
+// A month of a busy agency: every line unmarked, registrations of one to four lines
+// spread over five desks, booked day by day.
+void generate(const QString &path, int lines)
+{
+    bench::BulkLoad load(path);
+    sqlite3 *db = load.db();
+    sqlite3_stmt *ins;
+    check(sqlite3_prepare_v2(db,
+                             "INSERT INTO Coge (Cassa, NumeroRegistrazione, DataRegistrazione, Riga, Conto, NumeroDocumento, "
+                             "DataDocumento, Riferimento, Anno, Causale, DescrizioneCausale, DescrizioneAggiuntiva, DaAvConto, "
+                             "DaAvContropartita, ImportoEntrata, ImportoUscita, Contropartita, Abbuono, Varie, Flag) "
+                             "VALUES (?,?,?,?,?,?,?,?,'2026',?,?,?,?,?,?,?,?,'',?,0)",
+                             -1, &ins, nullptr),
+          db, "insert");
+    static const int desks[] = {1, 2, 3, 4, 9};
+    static const char *causali[] = {"INC", "SPE", "VER", "ANT", "PRV"};
+    static const char *descrizioni[] = {"INCASSO PREMI POLIZZA", "BOLLETTA ENERGIA ELETTRICA", "VERSAMENTO SU BPP C/C",
+                                        "REGOLAZIONE ANTICIPI AG. 40", "PROVVIGIONI MESE"};
+    int numbers[10] = {0};
+    int written = 0;
+    for (int reg = 0; written < lines; ++reg) {
+        const int day = 1 + int(31LL * written / lines);
+        char date[24];
+        std::snprintf(date, sizeof date, "2026-03-%02d", day);
+        const int desk = desks[reg % 5];
+        const int number = ++numbers[desk];
+        const int count = std::min(1 + reg % 4, lines - written);
+        for (int riga = 1; riga <= count; ++riga, ++written) {
+            const int k = (reg + riga) % 5;
+            const long long cents = 1 + (reg * 7919LL + riga * 104729LL) % 900000;
+            int b = 1;
+            sqlite3_bind_int(ins, b++, desk);
+            sqlite3_bind_int(ins, b++, number);
+            sqlite3_bind_text(ins, b++, date, -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int(ins, b++, riga);
+            sqlite3_bind_text(ins, b++, riga == 1 ? "10100001" : "20100001", -1, SQLITE_STATIC);
+            const std::string doc = std::to_string(number);
+            sqlite3_bind_text(ins, b++, doc.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(ins, b++, date, -1, SQLITE_TRANSIENT);
+            const std::string rif = "CASSA " + std::to_string(desk);
+            sqlite3_bind_text(ins, b++, rif.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(ins, b++, causali[k], -1, SQLITE_STATIC);
+            sqlite3_bind_text(ins, b++, descrizioni[k], -1, SQLITE_STATIC);
+            sqlite3_bind_text(ins, b++, riga % 2 ? "CASSA CONTANTI" : "", -1, SQLITE_STATIC);
+            sqlite3_bind_text(ins, b++, riga % 2 ? "d" : "a", -1, SQLITE_STATIC);
+            sqlite3_bind_text(ins, b++, riga % 2 ? "a" : "d", -1, SQLITE_STATIC);
+            sqlite3_bind_double(ins, b++, riga % 2 ? double(cents) / 100.0 : 0.0);
+            sqlite3_bind_double(ins, b++, riga % 2 ? 0.0 : double(cents) / 100.0);
+            sqlite3_bind_text(ins, b++, "60100004", -1, SQLITE_STATIC);
+            sqlite3_bind_double(ins, b++, riga == 3 ? -1.5 : 0.0);
+            check(sqlite3_step(ins), db, "insert");
+            sqlite3_reset(ins);
+        }
+    }
+    sqlite3_finalize(ins);
+    load.finish();
+}
+
+// --- the reference: the same SELECT through the C API, the same bytes through fwrite --------
+
+void text(char *&out, const unsigned char *value, int width)
+{
+    const size_t n = value ? std::strlen(reinterpret_cast<const char *>(value)) : 0;
+    std::memcpy(out, value, n);
+    std::memset(out + n, ' ', size_t(width) - n);
+    out += width;
+}
+
+void amount(char *&out, double v)
+{
+    if (v == 0) {
+        std::memcpy(out, "+00000000,00", 12);
+    } else {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%c%011.2f", v > 0 ? '+' : '-', std::fabs(v));
+        buf[9] = ',';
+        std::memcpy(out, buf, 12);
+    }
+    out += 12;
+}
+
+void isoToDay(char *&out, const unsigned char *iso) // yyyy-mm-dd -> dd-mm-yyyy
+{
+    const char *s = reinterpret_cast<const char *>(iso);
+    std::memcpy(out, s + 8, 2);
+    out[2] = '-';
+    std::memcpy(out + 3, s + 5, 2);
+    out[5] = '-';
+    std::memcpy(out + 6, s, 4);
+    out += 10;
+}
+
+void isoToCompact(char *&out, const unsigned char *iso) // yyyy-mm-dd -> yyyymmdd
+{
+    const char *s = reinterpret_cast<const char *>(iso);
+    std::memcpy(out, s, 4);
+    std::memcpy(out + 4, s + 5, 2);
+    std::memcpy(out + 6, s + 8, 2);
+    out += 8;
+}
+
+long long reference(const QString &path, const QString &file)
+{
+    sqlite3 *db = nullptr;
+    check(sqlite3_open(path.toUtf8().constData(), &db), db, "open");
+    sqlite3_stmt *st;
+    check(sqlite3_prepare_v2(db, kSelect, -1, &st, nullptr), db, "select");
+    sqlite3_bind_text(st, 1, kDal, -1, SQLITE_STATIC);
+    sqlite3_bind_text(st, 2, kAl, -1, SQLITE_STATIC);
+    // Columns: RecId, then the table's fields in their order.
+    FILE *f = std::fopen(file.toLocal8Bit().constData(), "wb");
+    long long n = 0;
+    char rec[160];
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        char *o = rec;
+        o += std::snprintf(o, 8, "%d", sqlite3_column_int(st, 1));
+        o += std::snprintf(o, 8, "%05d", sqlite3_column_int(st, 2));
+        isoToDay(o, sqlite3_column_text(st, 3));
+        text(o, sqlite3_column_text(st, 5), 8);
+        text(o, sqlite3_column_text(st, 6), 10);
+        isoToCompact(o, sqlite3_column_text(st, 7));
+        text(o, sqlite3_column_text(st, 8), 10);
+        text(o, sqlite3_column_text(st, 9), 4);
+        text(o, sqlite3_column_text(st, 10), 3);
+        text(o, sqlite3_column_text(st, 13), 1);
+        amount(o, sqlite3_column_double(st, 15));
+        amount(o, sqlite3_column_double(st, 16));
+        text(o, sqlite3_column_text(st, 11), 30);
+        text(o, sqlite3_column_text(st, 12), 15);
+        text(o, sqlite3_column_text(st, 17), 8);
+        text(o, sqlite3_column_text(st, 18), 1);
+        o += std::snprintf(o, 4, "%d", sqlite3_column_int(st, 20));
+        amount(o, sqlite3_column_double(st, 19));
+        *o++ = '\r';
+        *o++ = '\n';
+        std::fwrite(rec, 1, size_t(o - rec), f);
+        ++n;
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    std::fflush(f);
+    fsync(fileno(f));
+    std::fclose(f);
+    return n;
+}
+
+void unmarkAll(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    check(sqlite3_open(path.toUtf8().constData(), &db), db, "open");
+    check(sqlite3_exec(db, "UPDATE Coge SET Flag = 0; PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), db,
+          "unmark");
+    sqlite3_close(db);
+}
+
+QByteArray readAll(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    store::setUpProcess();
+    int lines = 1000000;
+    int repeat = 3;
+    QString path = QDir::temp().absoluteFilePath(QStringLiteral("moravista-bench-transito.sqlite"));
+    bool regenerate = false;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == u"--lines" && i + 1 < args.size())
+            lines = args[++i].toInt();
+        else if (args[i] == u"--repeat" && i + 1 < args.size())
+            repeat = std::max(1, args[++i].toInt());
+        else if (args[i] == u"--archive" && i + 1 < args.size())
+            path = args[++i];
+        else if (args[i] == u"--regenerate")
+            regenerate = true;
+    }
+
+    const QString stamp = path + QStringLiteral(".lines");
+    QFile sf(stamp);
+    const bool fresh = !regenerate && QFileInfo::exists(path) && sf.open(QIODevice::ReadOnly)
+                       && sf.readAll().trimmed().toInt() == lines;
+    sf.close();
+    if (!fresh) {
+        const double s = seconds([&] { generate(path, lines); });
+        std::printf("generated %d unmarked ledger lines of one month in %.1f s\n", lines, s);
+        if (sf.open(QIODevice::WriteOnly))
+            sf.write(QByteArray::number(lines));
+        sf.close();
+    } else {
+        std::printf("reusing %s (%d lines)\n", qPrintable(path), lines);
+        unmarkAll(path);
+    }
+
+    const QString dir = QFileInfo(path).absolutePath() + QStringLiteral("/moravista-bench-transito");
+    QDir().mkpath(dir);
+    const QString refFile = dir + QStringLiteral("/Coge.rif");
+    const QString cogeFile = dir + QStringLiteral("/Coge");
+    store::Session::instance().addAlias(QStringLiteral("Lombrivo"), QStringLiteral("sqlite:") + path);
+
+    // The writer's heap while it writes, above what it had when it started (the selection
+    // is open by then, and is the data module's, not the writer's). Sampling the heap is
+    // slow on a large heap, so the timed runs go without it.
+    auto engineRun = [&](bool marca, double &open, double &write, size_t *growth) {
+        TDmTransitoCoge dm;
+        open = seconds([&] { dm.ApriSelezione(QDate(2026, 3, 1), QDate(2026, 3, 31)); });
+        size_t base = 0, peak = 0;
+        TDmTransitoCoge::Avanzamento sample;
+        if (growth) {
+            malloc_trim(0);
+            base = peak = heapInUse();
+            sample = [&](qint64) { peak = std::max(peak, heapInUse()); };
+        }
+        write = seconds([&] { dm.GeneraFileCoge(dir, marca, sample); });
+        if (growth)
+            *growth = peak > base ? peak - base : 0;
+        dm.ChiudiSelezione();
+    };
+
+    // Warm the file cache and check that both sides write the same bytes.
+    long long refLines = reference(path, refFile);
+    double o = 0, w = 0;
+    size_t trialGrowth = 0, definitiveGrowth = 0;
+    engineRun(false, o, w, &trialGrowth);
+    const bool same = readAll(refFile) == readAll(cogeFile);
+    std::printf("%lld lines, %lld bytes; the engine's file and the reference's are %s\n", refLines,
+                (long long)QFileInfo(cogeFile).size(), same ? "identical" : "DIFFERENT");
+
+    engineRun(true, o, w, &definitiveGrowth);
+    unmarkAll(path);
+
+    std::vector<double> ref, trial, trialOpen, definitive, definitiveOpen, definitiveWrite;
+    for (int r = 0; r < repeat; ++r) {
+        ref.push_back(seconds([&] { refLines = reference(path, refFile); }));
+        double open = 0, write = 0;
+        engineRun(false, open, write, nullptr);
+        trialOpen.push_back(open);
+        trial.push_back(open + write);
+        engineRun(true, open, write, nullptr);
+        definitiveOpen.push_back(open);
+        definitiveWrite.push_back(write);
+        definitive.push_back(open + write);
+        unmarkAll(path); // the next round finds the lines unmarked again
+    }
+    const double rf = median(ref), tr = median(trial), df = median(definitive);
+    std::printf("reference (C API select + fwrite):        %8.0f ms\n", rf * 1e3);
+    std::printf("trial file:                               %8.0f ms (selection %.0f ms), ratio %.2f\n", tr * 1e3,
+                median(trialOpen) * 1e3, tr / rf);
+    std::printf("definitive run (file and marking):        %8.0f ms (selection %.0f ms, file and marking %.0f ms), ratio %.2f\n",
+                df * 1e3, median(definitiveOpen) * 1e3, median(definitiveWrite) * 1e3, df / rf);
+    std::printf("writer's heap growth while writing: trial %.2f MB; definitive %.2f MB (the keys of the lines to mark, "
+                "%.0f bytes a line)\n",
+                trialGrowth / 1048576.0, definitiveGrowth / 1048576.0, double(definitiveGrowth) / double(refLines));
+    const bool ok = same && tr / rf <= 2.0 && df / rf <= 2.0 && trialGrowth < 4 * 1048576;
+    std::printf("goal (ratios at most 2, the writer's memory independent of the lines): %s\n", ok ? "met" : "NOT met");
+    QFile::remove(refFile);
+    QFile::remove(cogeFile);
+    return 0;
+}

@@ -1,0 +1,226 @@
+#include "FileCoge.h"
+
+#include "platform/Regional.h"
+#include "store/DataSet.h"
+#include "store/Field.h"
+
+#include <cmath>
+
+QString RiempiZeri(int larghezza, const QString &testo)
+{
+    return testo.size() >= larghezza ? testo : QString(larghezza - testo.size(), u'0') + testo;
+}
+
+QString RiempiSpazi(int larghezza, const QString &testo)
+{
+    return testo.size() >= larghezza ? testo : testo + QString(larghezza - testo.size(), u' ');
+}
+
+static QDate oZero(const QDate &data)
+{
+    return data.isValid() ? data : platform::zeroDate();
+}
+
+// The last `larghezza` decimal digits of a number, "0" in front.
+static void cifre(QByteArray &out, int valore, int larghezza)
+{
+    char buf[12];
+    for (int i = larghezza - 1; i >= 0; --i, valore /= 10)
+        buf[i] = char('0' + valore % 10);
+    out.append(buf, larghezza);
+}
+
+static void conTrattini(QByteArray &out, const QDate &data)
+{
+    // The hyphens are the record's own, whatever the regional date separator.
+    const QDate d = oZero(data);
+    cifre(out, d.day(), 2);
+    out.append('-');
+    cifre(out, d.month(), 2);
+    out.append('-');
+    cifre(out, d.year(), 4);
+}
+
+static void compatta(QByteArray &out, const QDate &data)
+{
+    const QDate d = oZero(data);
+    cifre(out, d.year(), 4);
+    cifre(out, d.month(), 2);
+    cifre(out, d.day(), 2);
+}
+
+QString DataConTrattini(const QDate &data)
+{
+    QByteArray out;
+    conTrattini(out, data);
+    return QString::fromLatin1(out);
+}
+
+QString DataCompatta(const QDate &data)
+{
+    QByteArray out;
+    compatta(out, data);
+    return QString::fromLatin1(out);
+}
+
+QString ImportoCoge(double valore)
+{
+    if (valore == 0.0)
+        return QStringLiteral("+00000000,00");
+    const QString cifre = platform::Regional::current().formatFloat(QStringLiteral("0.00"), std::fabs(valore));
+    // A value that rounds to 0,00 keeps its sign.
+    return (valore > 0 ? QStringLiteral("+") : QStringLiteral("-")) + RiempiZeri(11, cifre);
+}
+
+QString ImportoCoge(const QVariant &valore)
+{
+    return ImportoCoge(valore.isNull() ? 0.0 : valore.toDouble());
+}
+
+namespace ledgerfeed {
+
+namespace {
+
+// What 0x80-0x9F hold in code page 1252 (0 where the code page has a hole).
+constexpr char16_t kAlti[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+};
+
+char byte1252(char32_t c)
+{
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
+        return char(c);
+    for (int i = 0; i < 32; ++i)
+        if (kAlti[i] != 0 && kAlti[i] == c)
+            return char(0x80 + i);
+    return '?';
+}
+
+const store::Field &campo(const store::DataSet &ds, const char *nome)
+{
+    return ds.fieldByName(QString::fromLatin1(nome));
+}
+
+} // namespace
+
+QDate dataDi(const store::Field &campo)
+{
+    if (campo.isNull())
+        return QDate();
+    const QVariant v = campo.value();
+    return v.typeId() == QMetaType::QDate ? v.toDate() : campo.asDate();
+}
+
+// Appends a text in code page 1252, one byte for each character.
+static void append1252(QByteArray &out, const QString &testo)
+{
+    const char16_t *p = reinterpret_cast<const char16_t *>(testo.constData());
+    const char16_t *end = p + testo.size();
+    while (p < end) {
+        char32_t c = *p++;
+        if (QChar::isHighSurrogate(c) && p < end && QChar::isLowSurrogate(*p))
+            c = QChar::surrogateToUcs4(char16_t(c), *p++);
+        out.append(byte1252(c));
+    }
+}
+
+QByteArray Windows1252(const QString &testo)
+{
+    QByteArray out;
+    out.reserve(testo.size());
+    append1252(out, testo);
+    return out;
+}
+
+RecordCoge::RecordCoge(const store::DataSet &s)
+    : m_cassa(campo(s, "Cassa"))
+    , m_numero(campo(s, "NumeroRegistrazione"))
+    , m_data(campo(s, "DataRegistrazione"))
+    , m_conto(campo(s, "Conto"))
+    , m_documento(campo(s, "NumeroDocumento"))
+    , m_dataDocumento(campo(s, "DataDocumento"))
+    , m_riferimento(campo(s, "Riferimento"))
+    , m_anno(campo(s, "Anno"))
+    , m_causale(campo(s, "Causale"))
+    , m_daAv(campo(s, "DaAvConto"))
+    , m_entrata(campo(s, "ImportoEntrata"))
+    , m_uscita(campo(s, "ImportoUscita"))
+    , m_descrizione(campo(s, "DescrizioneCausale"))
+    , m_aggiuntiva(campo(s, "DescrizioneAggiuntiva"))
+    , m_contropartita(campo(s, "Contropartita"))
+    , m_abbuono(campo(s, "Abbuono"))
+    , m_flag(campo(s, "Flag"))
+    , m_varie(campo(s, "Varie"))
+{
+}
+
+void RecordCoge::rifiuta(const store::Field &f, const QString &valore, const QString &motivo) const
+{
+    throw RecordRifiutato(
+        QStringLiteral("Impossibile generare il file Coge: nella registrazione n. %1 del %2 della cassa %3 "
+                       "il campo %4 (%5) %6.\nNessun file è stato scritto e nessuna riga è stata segnata.")
+            .arg(m_numero.asString(), platform::Regional::current().shortDate(oZero(dataDi(m_data))),
+                 m_cassa.asString(), f.fieldName(), valore, motivo));
+}
+
+void RecordCoge::testo(QByteArray &out, const store::Field &f, int larghezza) const
+{
+    const QString t = f.asString();
+    if (t.contains(u'\r') || t.contains(u'\n'))
+        rifiuta(f, t.simplified(), QStringLiteral("contiene un ritorno a capo, che spezzerebbe il record"));
+    const qsizetype prima = out.size();
+    append1252(out, t);
+    const qsizetype scritti = out.size() - prima;
+    if (scritti > larghezza)
+        rifiuta(f, t, QStringLiteral("supera i %1 caratteri previsti").arg(larghezza));
+    out.append(larghezza - scritti, ' '); // RiempiSpazi
+}
+
+void RecordCoge::importo(QByteArray &out, const store::Field &f) const
+{
+    const double v = f.isNull() ? 0.0 : f.asFloat();
+    const QString t = std::isfinite(v) ? ImportoCoge(v) : QString();
+    if (t.size() != 12)
+        rifiuta(f, platform::Regional::current().formatFloat(QStringLiteral("#,##0.00"), v),
+                QStringLiteral("non è inferiore a 100.000.000,00 in valore assoluto"));
+    out += t.toLatin1();
+}
+
+QByteArray RecordCoge::record() const
+{
+    QByteArray r;
+    r.reserve(kLunghezzaRecord + 2);
+    const int cassa = m_cassa.asInteger();
+    if (cassa < 0 || cassa > 9)
+        rifiuta(m_cassa, m_cassa.asString(), QStringLiteral("non è di una sola cifra"));
+    cifre(r, cassa, 1);
+    const int numero = m_numero.asInteger();
+    if (numero < 0 || numero > 99999)
+        rifiuta(m_numero, m_numero.asString(), QStringLiteral("supera le 5 cifre previste"));
+    cifre(r, numero, 5); // RiempiZeri to 5
+    conTrattini(r, dataDi(m_data));
+    testo(r, m_conto, 8);
+    testo(r, m_documento, 10);
+    compatta(r, dataDi(m_dataDocumento));
+    testo(r, m_riferimento, 10);
+    testo(r, m_anno, 4);
+    testo(r, m_causale, 3);
+    testo(r, m_daAv, 1);
+    importo(r, m_entrata);
+    importo(r, m_uscita);
+    testo(r, m_descrizione, 30);
+    testo(r, m_aggiuntiva, 15);
+    testo(r, m_contropartita, 8);
+    testo(r, m_abbuono, 1);
+    const int flag = m_flag.asInteger();
+    if (flag < 0 || flag > 9)
+        rifiuta(m_flag, m_flag.asString(), QStringLiteral("non è di una sola cifra"));
+    cifre(r, flag, 1);
+    importo(r, m_varie);
+    // Every field has its width, so the record is whole; the cut to 151 never bites.
+    return r.left(kLunghezzaRecord);
+}
+
+} // namespace ledgerfeed

@@ -1,0 +1,139 @@
+#pragma once
+
+#include "store/Table.h"
+
+#include <QDate>
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+class DeskStatusBar;
+class QButtonGroup;
+class QGroupBox;
+class QLabel;
+class QTimer;
+class TColor95Button;
+class TDmTransitoCoge;
+class TVelBlinkLabel;
+class TVelColorBtn;
+class TVelDateEdit;
+class TVelVersionCaptionForm;
+
+// A panel of the desk windows: a colour, an optional centred caption, a single border and
+// raised bevels.
+class TPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit TPanel(QWidget *parent = nullptr);
+    QString Caption() const { return m_caption; }
+    void setCaption(const QString &caption);
+    void setColor(const QColor &color);
+    void setBevelInner(bool raised) { m_inner = raised; update(); }
+    void setSingleBorder(bool single) { m_single = single; update(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_caption;
+    bool m_inner = false;
+    bool m_single = false;
+};
+
+// The radio group of the print types: a framed caption and one choice per item.
+class TRadioGroup : public QWidget {
+    Q_OBJECT
+public:
+    TRadioGroup(const QString &caption, const QStringList &items, QWidget *parent = nullptr);
+    int ItemIndex() const;
+    void setItemIndex(int index);
+    QStringList Items() const { return m_items; }
+    QWidget *button(int index) const;
+
+Q_SIGNALS:
+    void clicked(int index);
+
+private:
+    QGroupBox *m_box;
+    QButtonGroup *m_group;
+    QStringList m_items;
+};
+
+// The main window of the transit: the period, the print type and the run.
+class TFrmStampaCoge : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFrmStampaCoge(TDmTransitoCoge &dm, QWidget *parent = nullptr);
+    ~TFrmStampaCoge() override;
+
+    // Controls.
+    TPanel *Panel3;
+    TPanel *Panel2;
+    QLabel *Label1;
+    TVelDateEdit *Dal;
+    QLabel *Label2;
+    TVelDateEdit *Al;
+    TRadioGroup *rgTipo;
+    TVelColorBtn *btSTampa;
+    QImage Im1, im2, im3;
+    TVelBlinkLabel *blink;
+    TPanel *Panel1;
+    TColor95Button *Color95Button1;
+    DeskStatusBar *BarraDiStato;
+    TVelVersionCaptionForm *fv;
+    QTimer *Timer1;
+    store::Table TbAgenzia;
+
+    // State.
+    QString DescrizioneAgenzia;
+    QString TestoCassa;
+    int NumeroCassa = 0;
+    QDate DataLavoro;
+    QString Destinazione;
+    int InizioAiuto = 0;
+    int EsitoScelta = 0;
+    bool Stampato = false;
+
+    // Whether a run is under way.
+    bool inElaborazione() const { return m_inCorso; }
+
+    // Event handlers.
+    void Timer1Timer();
+    void rgTipoClick();
+    void btSTampaClick();
+    void AlExit();
+    void Color95Button1Click();
+    void BarraDiStatoMouseMove(const QPoint &pos);
+    void BarraDiStatoMouseUp(Qt::MouseButton button, const QPoint &pos);
+
+    // Steps of the run.
+    void SoloStampa();
+    void StampaProva();
+    void StampaDefinitiva();
+    void StampaRegistrazioni();
+    void ScegliDestinazione();
+    void GeneraFileCoge(bool marca);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void FormCreate();
+    void FormShow();
+    void FormActivate();
+    bool FormKeyPress(QObject *sender, int key);
+    void elaborazione();
+    void fineElaborazione();
+    void stampaConFile(bool marca);
+    bool inAreaAiuto(const QPoint &pos) const;
+
+    TDmTransitoCoge &m_dm;
+    bool m_inCorso = false;
+};
+
+// The pictures of the print button, one for each print type: three images of 35 x 35 side
+// by side (up, disabled, pressed).
+QImage ImmagineTipoStampa(int tipo);

@@ -1,0 +1,24 @@
+// LedgerFeed: the general-ledger transit. For a period it prints the ledger lines not yet
+// transferred and writes the transfer file "Coge"; a definitive run marks them.
+#include "UDMTransitoCoge.h"
+#include "UFrmStampaCoge.h"
+
+#include "platform/Application.h"
+#include "store/agency/Process.h"
+
+int main(int argc, char **argv)
+{
+    platform::Application app(argc, argv);
+    store::setUpProcess();
+    platform::Application::setTitle(QStringLiteral("Transito Moravista/Coge"));
+    try {
+        TDmTransitoCoge DmTransitoCoge;
+        TFrmStampaCoge FrmStampaCoge(DmTransitoCoge);
+        FrmStampaCoge.show();
+        return app.exec();
+    } catch (const std::exception &e) {
+        // No archive to work on (no alias, a file that does not open): said, then out.
+        platform::Application::showException(e);
+        return 1;
+    }
+}

@@ -1,0 +1,273 @@
+// The transit's data module: the selection, the transfer file and the marking of the lines
+// written, on each backend.
+#include "TransitoFixture.h"
+
+#include "ledgerfeed/FileCoge.h"
+#include "platform/ReplacingFile.h"
+
+#include <QRegularExpression>
+
+using namespace transitotest;
+
+namespace {
+
+const QDate dal(2026, 3, 1);
+const QDate al(2026, 3, 5);
+
+class TransitoData : public BackendTest {
+protected:
+    void SetUp() override
+    {
+        BackendTest::SetUp();
+        if (IsSkipped())
+            return;
+        platform::Clock::set(QDateTime(today, QTime(10, 0)));
+        createLiveArchive(GetParam());
+        header();
+        dest = folder();
+    }
+    void TearDown() override { platform::Clock::reset(); }
+
+    // The small agency of the golden file: four lines of the period, in an order that is
+    // not the selection's, and three that the selection leaves out.
+    void goldenLines()
+    {
+        coge(9, 1, QDate(2026, 3, 1), 3,
+             {{"NumeroDocumento", "1"}, {"Riferimento", "CASSA 9"}, {"Varie", 5.5}});
+        coge(1, 8, QDate(2026, 3, 2), 1,
+             {{"Conto", "60100002"}, {"NumeroDocumento", ""}, {"DataDocumento", QVariant()}, {"Riferimento", ""},
+              {"Anno", ""}, {"Causale", "SPE"}, {"DescrizioneCausale", "RIMBORSO"}, {"DescrizioneAggiuntiva", ""},
+              {"DaAvConto", "a"}, {"ImportoEntrata", 0.0}, {"ImportoUscita", -12.3}, {"Contropartita", "10100001"},
+              {"Abbuono", "S"}, {"Varie", 0.004}});
+        coge(4, 99999, QDate(2026, 3, 5), 1,
+             {{"Conto", "10200002"}, {"NumeroDocumento", "FT-2026/99"}, {"DataDocumento", QDate(2026, 2, 27)},
+              {"Riferimento", "BPP"}, {"Causale", "VER"},
+              {"DescrizioneCausale", QStringLiteral("€ 5 SPESE “POSTALI”")},
+              {"DescrizioneAggiuntiva", "123456789012345"}, {"ImportoEntrata", 99999999.99},
+              {"Contropartita", "10100001"}, {"Varie", -0.004}});
+        coge(1, 7, QDate(2026, 3, 2), 1,
+             {{"Riferimento", "ABCDEFGHIJ"}, {"DescrizioneCausale", QStringLiteral("QUIETANZA N. 12 DI CAFÈ ROSSI")},
+              {"ImportoEntrata", 1234.5}});
+        coge(1, 6, QDate(2026, 2, 28), 1);
+        coge(1, 9, QDate(2026, 3, 6), 1);
+        coge(2, 3, QDate(2026, 3, 3), 1, {{"Flag", 1}});
+    }
+
+    QString cogePath() const { return QDir(dest).absoluteFilePath(QStringLiteral("Coge")); }
+
+    TDmTransitoCoge dm;
+    QString dest;
+};
+
+TEST_P(TransitoData, SelectionTakesThePeriodsUnmarkedLinesByDeskDateAndNumber)
+{
+    goldenLines();
+    ASSERT_TRUE(dm.ApriSelezione(dal, al));
+    QStringList keys;
+    for (dm.QCoge.first(); !dm.QCoge.eof(); dm.QCoge.next())
+        keys << dm.QCoge.fieldByName(QStringLiteral("Cassa")).asString() + u'/'
+                    + dm.QCoge.fieldByName(QStringLiteral("NumeroRegistrazione")).asString();
+    EXPECT_EQ(keys, (QStringList{"1/7", "1/8", "4/99999", "9/1"}));
+    // A one-day period at either end of the range.
+    EXPECT_TRUE(dm.ApriSelezione(QDate(2026, 3, 5), QDate(2026, 3, 5)));
+    EXPECT_EQ(dm.QCoge.recordCount(), 1);
+    EXPECT_FALSE(dm.ApriSelezione(QDate(2026, 3, 3), QDate(2026, 3, 3))); // only a marked line
+}
+
+TEST_P(TransitoData, GoldenFileByteForByte)
+{
+    goldenLines();
+    ASSERT_TRUE(dm.ApriSelezione(dal, al));
+    EXPECT_EQ(dm.GeneraFileCoge(dest, false), 4);
+    const QByteArray golden = readFile(QStringLiteral(GOLDEN_DIR "/Coge.golden"));
+    ASSERT_EQ(golden.size(), 4 * 153);
+    EXPECT_EQ(cogeIn(dest), golden);
+    // The selection is left open, past its last line.
+    EXPECT_TRUE(dm.QCoge.active());
+    EXPECT_TRUE(dm.QCoge.eof());
+}
+
+TEST_P(TransitoData, FileOfNLinesIsNTimes153BytesInWindows1252)
+{
+    const int n = 37;
+    for (int i = 1; i <= n; ++i)
+        coge(1 + i % 3, i, QDate(2026, 3, 1 + i % 5), 1,
+             {{"DescrizioneCausale", QStringLiteral("PREMIO N. %1 PERCHÉ È COSÌ").arg(i)}});
+    ASSERT_TRUE(dm.ApriSelezione(dal, al));
+    EXPECT_EQ(dm.GeneraFileCoge(dest, false), n);
+    const QByteArray file = cogeIn(dest);
+    EXPECT_EQ(file.size(), n * 153);
+    const QList<QByteArray> recs = records(file);
+    ASSERT_EQ(recs.size(), n);
+    for (const QByteArray &r : recs) {
+        ASSERT_EQ(r.size(), 151);
+        // An accented letter is one byte of the code page.
+        EXPECT_TRUE(r.mid(84, 30).contains("PERCH\xC9 \xC8 COS\xCC")) << r.toStdString();
+        EXPECT_EQ(r.at(138), '0'); // the transfer flag
+    }
+    EXPECT_TRUE(file.endsWith("\r\n"));
+    EXPECT_EQ(file.count("\r\n"), n);
+}
+
+TEST_P(TransitoData, TrialRunReplacesTheFileAndMarksNothing)
+{
+    goldenLines();
+    QFile old(cogePath());
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write(QByteArray(5000, 'x')); // longer than the new file: nothing of it may stay
+    old.close();
+    ASSERT_TRUE(dm.ApriSelezione(dal, al));
+    dm.GeneraFileCoge(dest, false);
+    EXPECT_EQ(cogeIn(dest).size(), 4 * 153);
+
+    coge(1, 10, QDate(2026, 3, 4), 1);
+    ASSERT_TRUE(dm.ApriSelezione(dal, al));
+    dm.GeneraFileCoge(dest, false);
+    EXPECT_EQ(cogeIn(dest).size(), 5 * 153);
+    EXPECT_EQ(unmarked(), 7);
+    EXPECT_EQ(filesIn(dest), QStringList{"Coge"}); // no temporary file left behind
+    // Agency data: readable by its owner only.
+    EXPECT_EQ(QFileInfo(cogePath()).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+}
+
+TEST_P(TransitoData, DefinitiveRunMarksEveryLineWrittenAndNothingElse)
+{
+    goldenLines();
+    ASSERT_TRUE(dm.ApriSelezione(dal, al));
+    EXPECT_EQ(dm.GeneraFileCoge(dest, true), 4);
+    EXPECT_EQ(records(cogeIn(dest)).size(), 4);
+    for (auto [cassa, numero] : {std::pair{1, 7}, {1, 8}, {4, 99999}, {9, 1}})
+        EXPECT_EQ(flagOf(cassa, numero), 1) << cassa << '/' << numero;
+    EXPECT_EQ(flagOf(1, 6), 0); // outside the period
+    EXPECT_EQ(flagOf(1, 9), 0);
+    EXPECT_EQ(marked(), 5);
+    EXPECT_FALSE(dm.ApriSelezione(dal, al));
+}
+
+TEST_P(TransitoData, LineAddedAfterTheSelectionStaysUnmarkedAndOutOfTheFile)
+{
+    goldenLines();
+    ASSERT_TRUE(dm.ApriSelezione(dal, al));
+    // Another desk books a line of the period while the report is on screen.
+    coge(3, 50, QDate(2026, 3, 4), 1);
+    dm.GeneraFileCoge(dest, true);
+    EXPECT_EQ(flagOf(3, 50), 0);
+    EXPECT_FALSE(cogeIn(dest).contains("350"));
+    EXPECT_EQ(records(cogeIn(dest)).size(), 4);
+    ASSERT_TRUE(dm.ApriSelezione(dal, al));
+    EXPECT_EQ(dm.QCoge.recordCount(), 1);
+}
+
+TEST_P(TransitoData, LinesWithoutLineNumberAreMarkedByTheirRegistration)
+{
+    coge(1, 20, QDate(2026, 3, 2), QVariant());
+    coge(1, 21, QDate(2026, 3, 2), QVariant());
+    coge(1, 21, QDate(2026, 3, 2), 2);
+    ASSERT_TRUE(dm.ApriSelezione(dal, al));
+    EXPECT_EQ(dm.GeneraFileCoge(dest, true), 3);
+    EXPECT_EQ(unmarked(), 0);
+}
+
+TEST_P(TransitoData, MarkingOvertakenByAnotherRunMarksNothingAndKeepsTheOldFile)
+{
+    goldenLines();
+    QFile old(cogePath());
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("vecchio");
+    old.close();
+    ASSERT_TRUE(dm.ApriSelezione(dal, al));
+    // Another desk's definitive run transfers one of the lines first.
+    sql(QStringLiteral("UPDATE Coge SET Flag = 1 WHERE Cassa = 4"));
+    try {
+        dm.GeneraFileCoge(dest, true);
+        FAIL() << "the marking went through";
+    } catch (const ledgerfeed::MarcaturaNonEseguita &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("delle 4 righe scritte nel file solo 3"))) << e.what();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("Nessuna riga è stata segnata")));
+    }
+    EXPECT_EQ(flagOf(1, 7), 0);
+    EXPECT_EQ(flagOf(9, 1), 0);
+    EXPECT_EQ(cogeIn(dest), QByteArray("vecchio"));
+    EXPECT_EQ(filesIn(dest), QStringList{"Coge"});
+}
+
+struct Refusal {
+    const char *name;
+    int cassa;
+    int numero;
+    QVariantMap extra;
+    const char *field;
+};
+
+void PrintTo(const Refusal &r, std::ostream *os) { *os << r.name; }
+
+} // namespace
+
+// A line that would shift the fixed positions stops the run before anything is written
+// or marked, naming the registration and the field.
+class CogeRecordRefusal : public ::testing::TestWithParam<Refusal> {
+protected:
+    void SetUp() override
+    {
+        freshArchive();
+        header();
+        dest = folder();
+    }
+    TDmTransitoCoge dm;
+    QString dest;
+};
+
+TEST_P(CogeRecordRefusal, NothingWrittenNothingMarked)
+{
+    const Refusal &r = GetParam();
+    coge(1, 5, QDate(2026, 3, 2), 1);
+    coge(r.cassa, r.numero, QDate(2026, 3, 3), 1, r.extra);
+    coge(9, 6, QDate(2026, 3, 4), 1);
+    QFile old(QDir(dest).absoluteFilePath(QStringLiteral("Coge")));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("vecchio");
+    old.close();
+    for (bool marca : {false, true}) {
+        ASSERT_TRUE(dm.ApriSelezione(QDate(2026, 3, 1), QDate(2026, 3, 31)));
+        try {
+            dm.GeneraFileCoge(dest, marca);
+            FAIL() << "the line was written";
+        } catch (const ledgerfeed::RecordRifiutato &e) {
+            const QString m = e.message();
+            EXPECT_TRUE(m.contains(QStringLiteral("registrazione n. %1 del 03/03/2026 della cassa %2").arg(r.numero).arg(r.cassa)))
+                << e.what();
+            EXPECT_TRUE(m.contains(QStringLiteral("il campo ") + QString::fromLatin1(r.field))) << e.what();
+            EXPECT_TRUE(m.contains(QStringLiteral("Nessun file è stato scritto"))) << e.what();
+        }
+        EXPECT_EQ(cogeIn(dest), QByteArray("vecchio"));
+        EXPECT_EQ(filesIn(dest), QStringList{"Coge"});
+        EXPECT_EQ(unmarked(), 3);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, CogeRecordRefusal, ::testing::Values(
+    Refusal{"TwoDigitDesk", 10, 7, {}, "Cassa"},
+    Refusal{"NumberAbove99999", 1, 100000, {}, "NumeroRegistrazione"},
+    Refusal{"IncomeOfAHundredMillion", 1, 7, {{"ImportoEntrata", 100000000.0}}, "ImportoEntrata"},
+    Refusal{"NegativeOutgoingOfAHundredMillion", 1, 7, {{"ImportoUscita", -123456789.5}}, "ImportoUscita"},
+    Refusal{"SundryRoundingUpToAHundredMillion", 1, 7, {{"Varie", 99999999.996}}, "Varie"},
+    Refusal{"LineBreakInADescription", 1, 7, {{"DescrizioneCausale", "RIGA UNO\r\nRIGA DUE"}}, "DescrizioneCausale"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_P(TransitoData, FolderThatCannotBeWrittenMarksNothing)
+{
+    goldenLines();
+    ASSERT_TRUE(dm.ApriSelezione(dal, al));
+    const QString missing = QDir(home()).absoluteFilePath(QStringLiteral("non-esiste"));
+    try {
+        dm.GeneraFileCoge(missing, true);
+        FAIL() << "a file was written into a missing folder";
+    } catch (const platform::FileError &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Impossibile creare il file"))) << e.what();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("la cartella non esiste"))) << e.what();
+    }
+    EXPECT_EQ(marked(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, TransitoData, ::testing::ValuesIn(allBackends()),
+                         [](const auto &info) { return std::string(info.param.name); });

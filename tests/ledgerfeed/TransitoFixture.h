@@ -1,0 +1,107 @@
+#pragma once
+
+// A small agency for the transit: the header and ledger lines of a period, a destination
+// folder, and readers for the file and the flags.
+#include "common/StoreFixture.h"
+
+#include "ledgerfeed/UDMTransitoCoge.h"
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "store/Connection.h"
+#include "store/Session.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlQuery>
+
+namespace transitotest {
+
+using namespace testsupport;
+
+const QString L = QStringLiteral("Lombrivo");
+const QDate today(2026, 3, 20);
+
+// A fresh live archive on SQLite for the test, in the state a program starts with.
+inline void freshArchive()
+{
+    freshEngine();
+    createLiveArchive(sqliteBackend());
+}
+
+inline void header(const QVariantMap &extra = {})
+{
+    QVariantMap v{{"CassaOperativa", 1}, {"DescrizioneAG", "Agenzia Prova"}, {"DataDiLavoro", today},
+                  {"DataCassa4", QDate(2026, 3, 18)}, {"DataCassa9", QDate(2026, 3, 19)}, {"FlagCoge", "SI"},
+                  {"ValoreEuro", 1936.27}};
+    v.insert(extra);
+    addRow(L, QStringLiteral("IntestazioneAgenzia.DB"), v);
+}
+
+// A ledger line not yet transferred; `extra` replaces any default.
+inline void coge(int cassa, int numero, const QDate &data, const QVariant &riga, const QVariantMap &extra = {})
+{
+    QVariantMap v{{"Cassa", cassa}, {"NumeroRegistrazione", numero}, {"DataRegistrazione", data}, {"Riga", riga},
+                  {"Conto", "10100001"}, {"NumeroDocumento", QString::number(numero)}, {"DataDocumento", data},
+                  {"Riferimento", "CASSA 1"}, {"Anno", "2026"}, {"Causale", "INC"},
+                  {"DescrizioneCausale", "INCASSO PREMI"}, {"DescrizioneAggiuntiva", "CASSA CONTANTI"},
+                  {"DaAvConto", "d"}, {"DaAvContropartita", "a"}, {"ImportoEntrata", 100.0},
+                  {"ImportoUscita", 0.0}, {"Contropartita", "20100001"}, {"Abbuono", ""}, {"Varie", 0.0},
+                  {"Flag", 0}};
+    for (auto it = extra.cbegin(); it != extra.cend(); ++it)
+        v.insert(it.key(), it.value());
+    addRow(L, QStringLiteral("Coge.DB"), v);
+}
+
+inline void sql(const QString &statement, const QVariantList &binds = {})
+{
+    store::Session::instance().connectionFor(L).execute(statement, binds);
+}
+
+inline int unmarked() { return countRows(L, QStringLiteral("Coge.DB"), QStringLiteral("Flag = 0")); }
+inline int marked() { return countRows(L, QStringLiteral("Coge.DB"), QStringLiteral("Flag = 1")); }
+
+// The flag of one line.
+inline int flagOf(int cassa, int numero)
+{
+    return countRows(L, QStringLiteral("Coge.DB"), QStringLiteral("Cassa = ? and NumeroRegistrazione = ? and Flag = 1"),
+                     {cassa, numero});
+}
+
+// A folder of the test's home, created.
+inline QString folder(const QString &name = QStringLiteral("dest"))
+{
+    const QString path = QDir(home()).absoluteFilePath(name);
+    QDir().mkpath(path);
+    return path;
+}
+
+inline QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return f.readAll();
+}
+
+inline QByteArray cogeIn(const QString &dir) { return readFile(QDir(dir).absoluteFilePath(QStringLiteral("Coge"))); }
+
+// The records of a file, without their line ends.
+inline QList<QByteArray> records(const QByteArray &file)
+{
+    QList<QByteArray> out = file.split('\n');
+    if (!out.isEmpty() && out.last().isEmpty())
+        out.removeLast();
+    for (QByteArray &r : out)
+        if (r.endsWith('\r'))
+            r.chop(1);
+    return out;
+}
+
+// Every file of a folder (a temporary left behind shows here).
+inline QStringList filesIn(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+} // namespace transitotest
