@@ -201,7 +201,7 @@ void TDmRilevo::DmRilevoCreate(const QStringList &arguments)
     // Marks of the historical archive that earlier reversals left for later. A failure
     // here stops nothing: they stay for the next reversal.
     try {
-        AvvisiApertura = CompletaEsitiStorico();
+        AvvisiApertura = CompletaEsitiStorico(&EsitiRegistratiApertura);
     } catch (const std::exception &e) {
         AvvisiApertura << QString::fromUtf8(e.what());
     }
@@ -589,7 +589,7 @@ int TDmRilevo::EsitiSospesi()
     return TbSospesi.recordCount();
 }
 
-QStringList TDmRilevo::CompletaEsitiStorico()
+QStringList TDmRilevo::CompletaEsitiStorico(int *registrati)
 {
     struct Sospeso {
         QVariant riga;
@@ -626,6 +626,8 @@ QStringList TDmRilevo::CompletaEsitiStorico()
         TbSospesi.open();
         if (TbSospesi.locate(QStringLiteral("Riga"), {s.riga}))
             TbSospesi.remove();
+        if (registrati)
+            ++*registrati;
     }
     return avvisi;
 }

@@ -67,12 +67,14 @@ public:
     // Gives the titles of the historical archive the Esito that reversals could not give
     // them at the time (kept in EsitiInSospeso of the live archive): each one made is
     // forgotten, each one that fails again comes back as a warning and stays for later.
-    QStringList CompletaEsitiStorico();
+    // `registrati`, when given, counts the marks made.
+    QStringList CompletaEsitiStorico(int *registrati = nullptr);
     // How many such marks are waiting.
     int EsitiSospesi();
     // The warnings of the marks tried when the module was created (it shows no box: its
     // owner may).
     QStringList AvvisiApertura;
+    int EsitiRegistratiApertura = 0;
 
     // Database component and datasets on the local database "Rilevo".
     store::Database Database;

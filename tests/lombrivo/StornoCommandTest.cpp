@@ -8,6 +8,7 @@
 #include "store/Connection.h"
 #include "store/Session.h"
 
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include "tools/lombrivo/Commands.h"
@@ -257,10 +258,20 @@ TEST_P(StornoCommand, AReversalWhileTheHistoricalArchiveIsLockedSucceedsAndItsMa
     EXPECT_EQ(countRows(L, QStringLiteral("EsitiInSospeso")), 1);
     store::Session::instance().closeConnections();
 
+    // While the historical archive is still away the command says so, and keeps the mark.
+    ASSERT_TRUE(QFile::rename(storico, storico + QStringLiteral(".via")));
+    Outcome r = lombrivotest::lombrivo({QStringLiteral("anticipi")});
+    ASSERT_TRUE(QFile::rename(storico + QStringLiteral(".via"), storico));
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("per la polizza P001, quietanza Q001: "))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("lombrivo: 1 esiti restano in sospeso per l'archivio storico"))) << r.err.toStdString();
+    EXPECT_EQ(countRows(L, QStringLiteral("EsitiInSospeso")), 1);
+    store::Session::instance().closeConnections();
+
     // The mark follows with the command that makes the waiting ones (or with the next
     // reversal, or the next start); running the reversal again is refused as for any
     // reversed registration.
-    Outcome r = lombrivotest::lombrivo({QStringLiteral("anticipi")});
+    r = lombrivotest::lombrivo({QStringLiteral("anticipi")});
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("Registrati nell'archivio storico 1 esiti rimasti in sospeso"))) << r.out.toStdString();
     EXPECT_EQ(esito(), QStringLiteral("A"));

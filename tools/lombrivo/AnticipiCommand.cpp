@@ -3,27 +3,8 @@
 #include "tools/lombrivo/Commands.h"
 
 #include "rilevo/UDmRilevo.h"
-#include "store/Connection.h"
-#include "store/Table.h"
 
 namespace lombrivo {
-
-namespace {
-
-// The marks waiting, before anything is tried.
-int waiting()
-{
-    store::Table t;
-    t.setObjectName(QStringLiteral("TbSospesi"));
-    t.setDatabaseName(QStringLiteral("Lombrivo"));
-    t.setTableName(QStringLiteral("EsitiInSospeso.db"));
-    if (!t.connection().findTable(t.tableName()))
-        return 0;
-    t.open();
-    return t.recordCount();
-}
-
-} // namespace
 
 int anticipiCommand(const QStringList &args, Io &io)
 {
@@ -33,15 +14,15 @@ int anticipiCommand(const QStringList &args, Io &io)
         return ExitOk;
     }
     a.expectPositional(0);
-    const int prima = waiting();
     // The data module makes them as it starts, as the viewer does.
     TDmRilevo dm({});
     const int rimasti = dm.EsitiSospesi();
     if (rimasti == 0) {
-        if (prima == 0)
+        if (dm.EsitiRegistratiApertura == 0)
             io.out << QStringLiteral("Nessun esito in sospeso per l'archivio storico.\n");
         else
-            io.out << QStringLiteral("Registrati nell'archivio storico %1 esiti rimasti in sospeso.\n").arg(prima);
+            io.out << QStringLiteral("Registrati nell'archivio storico %1 esiti rimasti in sospeso.\n")
+                          .arg(dm.EsitiRegistratiApertura);
         return ExitOk;
     }
     for (const QString &avviso : dm.AvvisiApertura)
