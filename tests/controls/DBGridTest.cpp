@@ -132,25 +132,9 @@ TEST_F(RecordsGridTest, TheCurrentRowFollowsTheDatasetAndMovesIt)
     EXPECT_EQ(w.current(), QStringLiteral("C26"));
 }
 
-TEST_F(RecordsGridTest, PaintingReadsOnlyTheRowsOnScreen)
-{
-    RecordsForm w;
-    int calculated = 0;
-    w.ds().close();
-    w.ds().addCalculatedField(QStringLiteral("Conta"), store::FieldKind::Integer);
-    w.ds().onCalcFields = [&](DataSet &) { ++calculated; };
-    w.ds().open();
-    w.ds().setRecNo(15);
-    calculated = 0;
-    w.grid->viewport()->grab();
-    // Every line on screen, the partly shown one included; the current row is live.
-    const int lines = (w.grid->viewport()->height() - w.grid->TitleHeight() + w.grid->DefaultRowHeight())
-                      / (w.grid->DefaultRowHeight() + 1);
-    EXPECT_GE(calculated, w.grid->VisibleRowCount() - 1);
-    EXPECT_LE(calculated, lines);
-}
-
-TEST_F(RecordsGridTest, AMoveReadsOnlyTheRowThatCameOnScreen)
+// Painting reads only the rows on screen, and keeps them: a move reads only the row that
+// came on screen.
+TEST_F(RecordsGridTest, PaintingReadsOnlyTheRowsOnScreenAndKeepsThem)
 {
     RecordsForm w;
     int read = 0;
@@ -158,9 +142,15 @@ TEST_F(RecordsGridTest, AMoveReadsOnlyTheRowThatCameOnScreen)
     w.ds().addCalculatedField(QStringLiteral("Conta"), store::FieldKind::Integer);
     w.ds().onCalcFields = [&](DataSet &) { ++read; };
     w.ds().open();
-    QCoreApplication::processEvents();
+    w.ds().setRecNo(15);
+    read = 0;
+    w.grid->viewport()->grab();
+    // Every line on screen, the partly shown one included; the current row is live.
+    const int lines = (w.grid->viewport()->height() - w.grid->TitleHeight() + w.grid->DefaultRowHeight())
+                      / (w.grid->DefaultRowHeight() + 1);
     const int rows = w.grid->VisibleRowCount();
-    ASSERT_GE(read, rows - 1); // the first painting reads the lines on screen
+    EXPECT_GE(read, rows - 1);
+    EXPECT_LE(read, lines);
     read = 0;
     w.grid->viewport()->repaint();
     EXPECT_EQ(read, 0); // kept
@@ -171,13 +161,13 @@ TEST_F(RecordsGridTest, AMoveReadsOnlyTheRowThatCameOnScreen)
         QCoreApplication::processEvents();
         return read;
     };
-    EXPECT_EQ(readWhilePainting(Qt::Key_Down), 0); // the current row moved inside the window
-    w.ds().setRecNo(rows);
+    EXPECT_EQ(readWhilePainting(Qt::Key_Up), 0); // the current row moved inside the window
+    w.ds().setRecNo(15);
     QCoreApplication::processEvents();
     const int in = readWhilePainting(Qt::Key_Down);
     EXPECT_GE(in, 1); // the row that came in (and the part-shown one below it)
     EXPECT_LE(in, 2);
-    EXPECT_EQ(w.grid->TopRow(), 1);
+    EXPECT_EQ(w.grid->TopRow(), 16 - rows);
 }
 
 // What the grid shows after a change made elsewhere: each way the rows on screen can
