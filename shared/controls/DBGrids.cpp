@@ -1040,10 +1040,7 @@ const TDBGrid::RowTexts *TDBGrid::rowTexts(int index, const QVector<ColumnLayout
         return nullptr;
     }
     RowTexts &row = m_rows[recNo];
-    if (row.texts != texts || row.shapes.size() != texts.size()) {
-        row.texts = texts;
-        row.shapes = QVector<QStaticText>(texts.size());
-    }
+    row.texts = texts;
     return &row;
 }
 
@@ -1164,7 +1161,7 @@ void TDBGrid::paintLine(QPainter &p, int line, int index, const QVector<ColumnLa
             p.setPen(selected ? QColor(Qt::white) : (c.FontColor.isValid() ? c.FontColor : m_fontColor));
             // Two pixels from the left, three from the right, as the classic grid writes.
             const QRect textRect = l.alignment & Qt::AlignRight ? cell.adjusted(2, 2, -3, 0) : cell.adjusted(2, 2, -2, 0);
-            paintCellText(p, textRect, l.alignment, row->texts.at(i), row->shapes[i]);
+            p.drawText(textRect, int(l.alignment | Qt::AlignTop), row->texts.at(i));
         }
         if (colLines) {
             p.setPen(kSilver);
@@ -1178,38 +1175,6 @@ void TDBGrid::paintLine(QPainter &p, int line, int index, const QVector<ColumnLa
     p.restore();
     if (iw > 0)
         paintIndicator(p, QRect(0, y, iw - 1, rowH + (pitch > rowH ? 0 : -1)), index);
-}
-
-void TDBGrid::paintCellText(QPainter &p, const QRect &r, Qt::Alignment alignment, const QString &text,
-                            QStaticText &shape)
-{
-    // A text with line breaks or tabs is laid out as drawText lays it out.
-    if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 32; })) {
-        p.drawText(r, int(alignment | Qt::AlignTop), text);
-        return;
-    }
-    // Otherwise it is laid out once, in the font it is painted in, and placed as drawText
-    // places a single line: from the top, aligned, cut at the cell when it does not fit.
-    if (shape.text() != text) {
-        shape = QStaticText(text);
-        shape.setTextFormat(Qt::PlainText);
-        shape.setPerformanceHint(QStaticText::AggressiveCaching);
-        shape.prepare(QTransform(), p.font());
-    }
-    const QSizeF size = shape.size();
-    qreal x = r.left();
-    if (alignment & Qt::AlignRight)
-        x += r.width() - size.width();
-    else if (alignment & Qt::AlignHCenter)
-        x += (r.width() - size.width()) / 2;
-    const bool cut = size.width() > r.width() || size.height() > r.height();
-    if (cut) {
-        p.save();
-        p.setClipRect(r, Qt::IntersectClip);
-    }
-    p.drawStaticText(QPointF(x, r.top()), shape);
-    if (cut)
-        p.restore();
 }
 
 void TDBGrid::paintEvent(QPaintEvent *e)

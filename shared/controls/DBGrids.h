@@ -8,7 +8,6 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
-#include <QStaticText>
 
 #include <optional>
 
@@ -171,10 +170,9 @@ private:
     QVector<ColumnLayout> columnLayout() const;
     int defaultWidth(const TColumn &c, const store::Field *f) const;
 
-    // The texts of a row on screen, with their laid-out form for painting.
+    // The texts of a row on screen.
     struct RowTexts {
         QStringList texts;
-        QVector<QStaticText> shapes; // made when first painted
     };
     // The texts of the row at `index`: kept ones, or read (the current row always from
     // its fields, which may hold a change). Null past the rows or when the row cannot be
@@ -219,8 +217,6 @@ private:
 
     void paintTitles(QPainter &p, const QVector<ColumnLayout> &cols);
     void paintLine(QPainter &p, int line, int index, const QVector<ColumnLayout> &cols);
-    void paintCellText(QPainter &p, const QRect &textRect, Qt::Alignment alignment, const QString &text,
-                       QStaticText &shape);
     void paintIndicator(QPainter &p, const QRect &r, int index);
     void paintFixedCell(QPainter &p, const QRect &r, const QColor &fill);
 
