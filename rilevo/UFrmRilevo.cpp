@@ -124,7 +124,7 @@ TFrmRilevo::TFrmRilevo(TDmRilevo &dm, QWidget *parent)
     colora(Panel2, kAcciaio, Qt::black);
     creaIntestazione();
 
-    Pagina = new QTabWidget(Panel2);
+    Pagina = new TPageControl(Panel2);
     Pagina->setObjectName(QStringLiteral("Pagina"));
     Pagina->setGeometry(1, 80, 794, 362);
     Pagina->setTabPosition(QTabWidget::South);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "rilevo/RilevoView.h"
+#include "shared/controls/PageControl.h"
 #include "store/Table.h"
 
 #include <QString>
@@ -8,7 +9,6 @@
 
 class DeskStatusBar;
 class QLabel;
-class QTabWidget;
 class QTimer;
 class TColor95Button;
 class TDBGrid;
@@ -33,7 +33,7 @@ public:
     // Controls.
     TPanel *Panel3;
     TPanel *Panel2;
-    QTabWidget *Pagina;
+    TPageControl *Pagina;
     QWidget *Movimenti, *Colonne, *Titoli, *GCF, *Assegni;
     TDBGrid *DBGrid1, *DBGrid2, *DBGrid3, *DBGrid4, *DBGrid5;
     TSWDBCtrlGrid *GrigliaColonne, *GrigliaPolizze, *GrigliaBanche, *GrigliaPGM;

@@ -9,7 +9,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
+#include <QVarLengthArray>
 #include <QWheelEvent>
+
+#include <algorithm>
 
 using store::DataSet;
 using store::Field;
@@ -41,6 +45,51 @@ int displayChars(const Field *f)
     return 10;
 }
 
+// The rows' scroll bar. Its thumb moves at every move of the dataset: only where the
+// thumb was and where it is now are painted again, not the whole bar.
+class RowScrollBar : public QScrollBar {
+public:
+    RowScrollBar(QWidget *parent)
+        : QScrollBar(Qt::Vertical, parent)
+    {
+    }
+
+protected:
+    void sliderChange(SliderChange change) override
+    {
+        const QRect before = m_thumb;
+        const bool edgeBefore = m_atEdge;
+        m_thumb = thumb();
+        m_atEdge = value() == minimum() || value() == maximum();
+        // At either end the arrows may look otherwise: the whole bar then.
+        if (change != SliderValueChange || before.isNull() || m_atEdge || edgeBefore) {
+            QScrollBar::sliderChange(change);
+            return;
+        }
+        // The styles paint a thumb's edges a little outside its rectangle: a few lines
+        // more, across the whole bar.
+        if (before != m_thumb)
+            update(QRect(0, std::min(before.top(), m_thumb.top()) - 4, width(),
+                         std::max(before.bottom(), m_thumb.bottom()) - std::min(before.top(), m_thumb.top()) + 9));
+    }
+    void resizeEvent(QResizeEvent *e) override
+    {
+        QScrollBar::resizeEvent(e);
+        m_thumb = thumb();
+    }
+
+private:
+    QRect thumb() const
+    {
+        QStyleOptionSlider opt;
+        initStyleOption(&opt);
+        return style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, this);
+    }
+
+    QRect m_thumb;
+    bool m_atEdge = true;
+};
+
 } // namespace
 
 TDBGrid::TDBGrid(QWidget *parent)
@@ -55,6 +104,7 @@ TDBGrid::TDBGrid(QWidget *parent)
     , m_titleFontColor(Qt::black)
 {
     setFocusPolicy(Qt::StrongFocus);
+    setVerticalScrollBar(new RowScrollBar(this));
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     verticalScrollBar()->setTracking(false);
@@ -65,6 +115,13 @@ TDBGrid::TDBGrid(QWidget *parent)
     connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, &TDBGrid::scrollBarAction);
     connect(m_link, &TGridDataLink::changed, this, &TDBGrid::linkChanged);
     connect(m_link, &TGridDataLink::updateData, this, &TDBGrid::commitEditor);
+    // Editing, inserting or giving up a row may change any line (the new row takes a
+    // place, a cancelled change shows the stored values again): all are read again.
+    connect(m_link, &TGridDataLink::editingChange, this, [this] {
+        forgetRows();
+        viewport()->update();
+    });
+    connect(m_link, &TGridDataLink::currentFieldChanged, this, [this] { viewport()->update(lineRect(m_link->current())); });
     m_link->setPlaces(VisibleRowCount(), 1);
 }
 
@@ -132,6 +189,7 @@ void TDBGrid::setColumns(const QList<TColumn> &columns)
 {
     hideEditor();
     m_columns = columns;
+    forgetRows();
     m_col = std::clamp(m_col, 0, std::max(0, int(shownColumns().size()) - 1));
     updateScrollBars();
     viewport()->update();
@@ -142,6 +200,7 @@ TColumn &TDBGrid::AddColumn(const QString &fieldName)
     TColumn c;
     c.FieldName = fieldName;
     m_columns << c;
+    forgetRows();
     updateScrollBars();
     viewport()->update();
     return m_columns.last();
@@ -323,7 +382,71 @@ void TDBGrid::linkChanged(bool rows)
         hideEditor();
     updateScrollBars();
     placeEditor();
-    viewport()->update();
+    if (rows) {
+        forgetRows();
+        viewport()->update();
+        m_shownTop = m_link->top();
+        m_shownCurrent = m_link->current();
+        return;
+    }
+    updateMoved();
+}
+
+QRect TDBGrid::lineRect(int index) const
+{
+    if (index < 0)
+        return {};
+    const int y = TitleHeight() + (index - m_link->top()) * linePitch();
+    return QRect(0, y, viewport()->width(), linePitch()) & viewport()->rect();
+}
+
+void TDBGrid::updateMoved()
+{
+    const int top = m_link->top();
+    const int current = m_link->current();
+    if (m_shownTop < 0) {
+        viewport()->update();
+    } else {
+        // The lines still on screen slide over by the window's move (the titles stay);
+        // the lines that came in are painted, and the old and new current rows for their
+        // selection and indicator.
+        const int shift = top - m_shownTop;
+        if (shift != 0) {
+            const QRect lines(0, TitleHeight(), viewport()->width(), viewport()->height() - TitleHeight());
+            if (std::abs(shift) * linePitch() < lines.height())
+                viewport()->scroll(0, -shift * linePitch(), lines);
+            else
+                viewport()->update(lines);
+        }
+        if (m_shownCurrent != current)
+            viewport()->update(lineRect(m_shownCurrent));
+        viewport()->update(lineRect(current));
+    }
+    m_shownTop = top;
+    m_shownCurrent = current;
+    forgetRowsOffScreen();
+}
+
+void TDBGrid::forgetRows()
+{
+    m_rows.clear();
+}
+
+void TDBGrid::forgetRowsOffScreen()
+{
+    if (m_rows.isEmpty())
+        return;
+    const int top = m_link->top();
+    const int last = std::min(m_link->count(), top + VisibleRowCount() + 1); // the part-shown line too
+    QVarLengthArray<int, 64> onScreen;
+    for (int index = top; index < last; ++index)
+        onScreen.append(m_link->recNoOf(index));
+    for (auto it = m_rows.begin(); it != m_rows.end();) {
+        if (std::find(onScreen.begin(), onScreen.end(), it.key()) == onScreen.end())
+            it = m_rows.erase(it);
+        else
+            ++it;
+    }
 }
 
 void TDBGrid::updateScrollBars()
@@ -373,6 +496,7 @@ void TDBGrid::scrollContentsBy(int dx, int dy)
     }
 }
 
+
 void TDBGrid::resizeEvent(QResizeEvent *e)
 {
     QAbstractScrollArea::resizeEvent(e);
@@ -385,6 +509,7 @@ void TDBGrid::changeEvent(QEvent *e)
     QAbstractScrollArea::changeEvent(e);
     if (e->type() == QEvent::FontChange) {
         m_defaultWidths.clear();
+        forgetRows(); // laid out in the old font
         m_link->setPlaces(VisibleRowCount(), 1);
         updateScrollBars();
     }
@@ -886,34 +1011,45 @@ void TDBGrid::focusOutEvent(QFocusEvent *e)
 
 // --- painting ------------------------------------------------------------------------------
 
-QStringList TDBGrid::lineTexts(int index, const QVector<ColumnLayout> &cols)
+const TDBGrid::RowTexts *TDBGrid::rowTexts(int index, const QVector<ColumnLayout> &cols)
 {
-    QStringList out;
     if (index < 0 || index >= m_link->count())
-        return out;
+        return nullptr;
+    // Texts kept from other fields (another dataset, columns changed) are of no use.
+    QVector<const Field *> fields;
+    fields.reserve(cols.size());
+    for (const ColumnLayout &c : cols)
+        fields << c.field;
+    if (fields != m_rowsFields) {
+        m_rows.clear();
+        m_rowsFields = fields;
+    }
+    QStringList texts;
     auto read = [&] {
         for (const ColumnLayout &c : cols)
-            out << (c.field ? fieldDisplayText(*c.field) : QString());
+            texts << (c.field ? fieldDisplayText(*c.field) : QString());
     };
-    if (index == m_link->current())
+    const int recNo = m_link->recNoOf(index);
+    if (index == m_link->current()) {
+        // The current row's fields may hold a change not yet posted: always shown as
+        // they are.
         read();
-    else
-        dataSet()->readRecord(m_link->recNoOf(index), read);
-    return out;
+    } else if (const auto it = m_rows.constFind(recNo); it != m_rows.constEnd()) {
+        return &*it;
+    } else if (!dataSet()->readRecord(recNo, read)) {
+        return nullptr;
+    }
+    RowTexts &row = m_rows[recNo];
+    row.texts = texts;
+    return &row;
 }
 
 QStringList TDBGrid::LineTexts(int line)
 {
     if (line < 0)
         return {};
-    // Only the fields matter here, not where the columns stand.
-    QVector<ColumnLayout> cols;
-    for (const TColumn &c : shownColumns()) {
-        ColumnLayout l;
-        l.field = columnField(c);
-        cols << l;
-    }
-    return lineTexts(m_link->top() + line, cols);
+    const RowTexts *row = rowTexts(m_link->top() + line, columnLayout());
+    return row ? row->texts : QStringList();
 }
 
 void TDBGrid::paintFixedCell(QPainter &p, const QRect &r, const QColor &fill)
@@ -995,9 +1131,9 @@ void TDBGrid::paintLine(QPainter &p, int line, int index, const QVector<ColumnLa
     const int origin = iw - horizontalScrollBar()->value();
     const bool colLines = m_options & dgColLines;
 
-    QStringList texts;
+    RowTexts *row = nullptr;
     try {
-        texts = lineTexts(index, cols);
+        row = const_cast<RowTexts *>(rowTexts(index, cols));
     } catch (const std::exception &e) {
         // An error while painting would come back at every repaint: the row stays
         // blank, and the error shows where the user acts on the data.
@@ -1020,12 +1156,12 @@ void TDBGrid::paintLine(QPainter &p, int line, int index, const QVector<ColumnLa
         const bool selected = showSelection && ((m_options & dgRowSelect) || i == m_col)
                               && !(EditorMode() && i == m_editorCol);
         p.fillRect(cell, selected ? kHighlight : (c.Color.isValid() ? c.Color : m_color));
-        if (i < texts.size() && !texts.at(i).isEmpty()) {
+        if (row && i < row->texts.size() && !row->texts.at(i).isEmpty()) {
             p.setFont(c.Font.value_or(font()));
             p.setPen(selected ? QColor(Qt::white) : (c.FontColor.isValid() ? c.FontColor : m_fontColor));
             // Two pixels from the left, three from the right, as the classic grid writes.
             const QRect textRect = l.alignment & Qt::AlignRight ? cell.adjusted(2, 2, -3, 0) : cell.adjusted(2, 2, -2, 0);
-            p.drawText(textRect, int(l.alignment | Qt::AlignTop), texts.at(i));
+            p.drawText(textRect, int(l.alignment | Qt::AlignTop), row->texts.at(i));
         }
         if (colLines) {
             p.setPen(kSilver);
@@ -1041,21 +1177,27 @@ void TDBGrid::paintLine(QPainter &p, int line, int index, const QVector<ColumnLa
         paintIndicator(p, QRect(0, y, iw - 1, rowH + (pitch > rowH ? 0 : -1)), index);
 }
 
-void TDBGrid::paintEvent(QPaintEvent *)
+void TDBGrid::paintEvent(QPaintEvent *e)
 {
     QPainter p(viewport());
+    const QRegion &dirty = e->region();
     const QVector<ColumnLayout> cols = columnLayout();
-    if (m_options & dgTitles)
+    const int width = viewport()->width();
+    const int titles = TitleHeight();
+    if ((m_options & dgTitles) && dirty.intersects(QRect(0, 0, width, titles)))
         paintTitles(p, cols);
+    // Only the lines to be painted again: a move asks for a few.
     const int height = viewport()->height();
     const int pitch = linePitch();
     const int n = m_link->count();
-    int y = TitleHeight();
+    int y = titles;
     for (int line = 0; y < height; ++line, y += pitch) {
         if (m_link->top() + line >= n) {
-            p.fillRect(QRect(0, y, viewport()->width(), height - y), m_color);
+            p.fillRect(QRect(0, y, width, height - y), m_color);
             break;
         }
-        paintLine(p, line, m_link->top() + line, cols);
+        if (dirty.intersects(QRect(0, y, width, pitch)))
+            paintLine(p, line, m_link->top() + line, cols);
     }
+    forgetRowsOffScreen();
 }

@@ -38,7 +38,9 @@ struct TColumn {
 // The records grid: the rows of a data source, one a line, under a row of titles and
 // beside an indicator column that marks the current row. The current row is the
 // dataset's: moving in the grid moves the dataset and every move of the dataset shows
-// here. Only the rows on screen are read, so a million rows scroll as ten do.
+// here. Only the rows on screen are read, so a million rows scroll as ten do; their texts
+// are kept while they stay on screen (read again after any change of the rows, a refresh,
+// a change of state or of the columns), and a move repaints only the lines it changed.
 //
 // Keys: arrows, Page Up/Down, Home/End (with Ctrl, or with whole-row selection: first
 // and last row); Tab between columns (dgTabs); with editing: F2, Enter or typing opens
@@ -167,7 +169,21 @@ private:
     };
     QVector<ColumnLayout> columnLayout() const;
     int defaultWidth(const TColumn &c, const store::Field *f) const;
-    QStringList lineTexts(int index, const QVector<ColumnLayout> &cols);
+
+    // The texts of a row on screen.
+    struct RowTexts {
+        QStringList texts;
+    };
+    // The texts of the row at `index`: kept ones, or read (the current row always from
+    // its fields, which may hold a change). Null past the rows or when the row cannot be
+    // read.
+    const RowTexts *rowTexts(int index, const QVector<ColumnLayout> &cols);
+    void forgetRows();
+    // Drops the kept rows that left the screen.
+    void forgetRowsOffScreen();
+    // Repaints what a move of the current row or of the window changed.
+    void updateMoved();
+    QRect lineRect(int index) const; // the line of a row index in the viewport, with its indicator
 
     store::DataSet *dataSet() const { return m_link->dataSet(); }
     bool active() const { return m_link->active(); }
@@ -216,6 +232,13 @@ private:
     QHash<QString, int> m_fieldWidths; // widths given by the mouse to the dataset's own columns
     mutable QHash<QString, int> m_defaultWidths; // measured once per field, title and fonts
     int m_col = 0;
+
+    // The rows on screen by record number (0: a new row), with the fields they were read
+    // from; what the viewport shows (window top and current row) for repainting a move.
+    QHash<int, RowTexts> m_rows;
+    QVector<const store::Field *> m_rowsFields;
+    int m_shownTop = -1;
+    int m_shownCurrent = -1;
 
     QLineEdit *m_editor = nullptr;
     bool m_editorModified = false;

@@ -140,7 +140,7 @@ void TFieldDataLink::updateRecord()
 void TFieldDataLink::sourceData()
 {
     m_modified = false;
-    Q_EMIT dataChange();
+    showData();
     Q_EMIT editingChange();
 }
 
@@ -149,7 +149,33 @@ void TFieldDataLink::sourceField(Field *f)
     if (m_writing || f != field())
         return;
     m_modified = false;
+    showData();
+}
+
+void TFieldDataLink::showData()
+{
+    // A control that was never shown shows at once (what it holds may be read before its
+    // window opens); one on a hidden page of a shown window catches up when it is shown.
+    auto *control = qobject_cast<QWidget *>(parent());
+    if (control && !m_modified && !control->isVisible() && control->window()->isVisible()) {
+        if (!m_hiddenChange) {
+            m_hiddenChange = true;
+            control->installEventFilter(this);
+        }
+        return;
+    }
+    m_hiddenChange = false;
     Q_EMIT dataChange();
+}
+
+bool TFieldDataLink::eventFilter(QObject *watched, QEvent *e)
+{
+    if (e->type() == QEvent::Show && watched == parent() && m_hiddenChange) {
+        watched->removeEventFilter(this);
+        m_hiddenChange = false;
+        Q_EMIT dataChange();
+    }
+    return TDataLink::eventFilter(watched, e);
 }
 
 // --- TGridDataLink -------------------------------------------------------------------------
@@ -169,6 +195,7 @@ void TGridDataLink::connectSource(DataSource *source)
         Q_EMIT editingChange();
     });
     m_links << connect(source, &DataSource::updateData, this, &TGridDataLink::updateData);
+    m_links << connect(source, &DataSource::fieldChanged, this, &TGridDataLink::currentFieldChanged);
 }
 
 void TGridDataLink::sourceChanged()
@@ -269,8 +296,15 @@ namespace {
 
 bool isZeroDate(const Field &f)
 {
-    return (f.kind() == FieldKind::Date || f.kind() == FieldKind::DateTime) && !f.isNull()
-        && f.asDate() == platform::zeroDate();
+    // The day straight from the value: asDate() goes through a local date-time, which
+    // costs a time-zone lookup for every field shown.
+    if (f.kind() != FieldKind::Date && f.kind() != FieldKind::DateTime)
+        return false;
+    const QVariant v = f.value();
+    if (v.isNull())
+        return false;
+    const QDate day = f.kind() == FieldKind::Date ? v.toDate() : v.toDateTime().date();
+    return day == platform::zeroDate();
 }
 
 } // namespace

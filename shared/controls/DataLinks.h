@@ -86,14 +86,22 @@ protected:
     void connectSource(store::DataSource *source) override;
     void sourceChanged() override { sourceData(); }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override;
+
 private:
     void sourceData();
     void sourceField(store::Field *f);
+    // Tells the control to show the field, or, while it stands hidden on a shown window
+    // (a page not chosen), when it is shown again: a move of the dataset then costs the
+    // hidden controls nothing.
+    void showData();
 
     QString m_fieldName;
     bool m_readOnly = false;
     bool m_modified = false;
     bool m_writing = false;
+    bool m_hiddenChange = false; // a change not yet shown by the hidden control
 };
 
 // The rows a grid shows: a window of places over the rows of a data source's dataset
@@ -130,6 +138,8 @@ Q_SIGNALS:
     // The window moved or its rows changed (`rows`: the rows' values may differ).
     void changed(bool rows);
     void editingChange();
+    // A field of the current row took another value.
+    void currentFieldChanged();
     // Before a post or a move out of an edit: write what an editor holds.
     void updateData();
 

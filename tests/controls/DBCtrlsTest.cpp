@@ -187,3 +187,32 @@ TEST_F(DBCtrlsTest, OnThePanelsOfAGridTheyArePaintedAsTheyShow)
     }
     EXPECT_NE(live.at(0), live.at(1));
 }
+
+// Controls on a hidden page of a shown window show the row current when the page comes
+// back; a control whose window was never shown follows every move at once.
+TEST_F(DBCtrlsTest, AHiddenControlShowsTheCurrentRowWhenItIsShownAgain)
+{
+    MovimentiForm w;
+    auto *page = new QWidget(&w.form);
+    page->setGeometry(300, 100, 200, 60);
+    auto *hidden = new TDBDateEdit(page);
+    hidden->setGeometry(0, 0, 121, 21);
+    hidden->setDataSource(&w.mov.source);
+    hidden->setDataField(QStringLiteral("DataRegistrazione"));
+    page->show();
+    EXPECT_EQ(hidden->text(), QStringLiteral("15/03/2026"));
+    page->hide();
+    w.ds().next();
+    w.ds().next();
+    EXPECT_EQ(w.data->text(), QStringLiteral("17/03/2026")); // shown controls follow at once
+    page->show();
+    EXPECT_EQ(hidden->text(), QStringLiteral("17/03/2026"));
+
+    OpenTable mov(QStringLiteral("TbMovimenti"), QStringLiteral("Movimenti.db"), QStringLiteral("NumeroRegistrazione"));
+    TDBText unshown;
+    unshown.setDataSource(&mov.source);
+    unshown.setDataField(QStringLiteral("DescrizioneOperazione"));
+    EXPECT_EQ(unshown.text(), QStringLiteral("Incasso premi"));
+    mov.table.next();
+    EXPECT_EQ(unshown.text(), QStringLiteral("<b>non è markup</b>"));
+}

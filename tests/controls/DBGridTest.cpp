@@ -7,6 +7,7 @@
 #include "store/Query.h"
 
 #include <QLineEdit>
+#include <QScreen>
 #include <QScrollBar>
 
 using namespace controlstest;
@@ -131,22 +132,156 @@ TEST_F(RecordsGridTest, TheCurrentRowFollowsTheDatasetAndMovesIt)
     EXPECT_EQ(w.current(), QStringLiteral("C26"));
 }
 
-TEST_F(RecordsGridTest, PaintingReadsOnlyTheRowsOnScreen)
+// Painting reads only the rows on screen, and keeps them: a move reads only the row that
+// came on screen.
+TEST_F(RecordsGridTest, PaintingReadsOnlyTheRowsOnScreenAndKeepsThem)
 {
     RecordsForm w;
-    int calculated = 0;
+    int read = 0;
     w.ds().close();
     w.ds().addCalculatedField(QStringLiteral("Conta"), store::FieldKind::Integer);
-    w.ds().onCalcFields = [&](DataSet &) { ++calculated; };
+    w.ds().onCalcFields = [&](DataSet &) { ++read; };
     w.ds().open();
     w.ds().setRecNo(15);
-    calculated = 0;
+    read = 0;
     w.grid->viewport()->grab();
     // Every line on screen, the partly shown one included; the current row is live.
     const int lines = (w.grid->viewport()->height() - w.grid->TitleHeight() + w.grid->DefaultRowHeight())
                       / (w.grid->DefaultRowHeight() + 1);
-    EXPECT_GE(calculated, w.grid->VisibleRowCount() - 1);
-    EXPECT_LE(calculated, lines);
+    const int rows = w.grid->VisibleRowCount();
+    EXPECT_GE(read, rows - 1);
+    EXPECT_LE(read, lines);
+    read = 0;
+    w.grid->viewport()->repaint();
+    EXPECT_EQ(read, 0); // kept
+    // Only the painting is counted, not the move's own reading of the new current row.
+    const auto readWhilePainting = [&](Qt::Key k) {
+        w.key(k);
+        read = 0;
+        QCoreApplication::processEvents();
+        return read;
+    };
+    EXPECT_EQ(readWhilePainting(Qt::Key_Up), 0); // the current row moved inside the window
+    w.ds().setRecNo(15);
+    QCoreApplication::processEvents();
+    const int in = readWhilePainting(Qt::Key_Down);
+    EXPECT_GE(in, 1); // the row that came in (and the part-shown one below it)
+    EXPECT_LE(in, 2);
+    EXPECT_EQ(w.grid->TopRow(), 16 - rows);
+}
+
+// What the grid shows after a change made elsewhere: each way the rows on screen can
+// change is shown, never the texts kept from before.
+TEST_F(RecordsGridTest, TheRowsKeptOnScreenFollowEveryChange)
+{
+    RecordsForm w;
+    const auto line = [&](int n) { return w.grid->LineTexts(n).value(1); };
+    const auto painted = [&] { w.grid->viewport()->repaint(); };
+    painted();
+    ASSERT_EQ(line(2), QStringLiteral("riga 3"));
+
+    // A row edited and posted through the dataset, away from the grid.
+    w.ds().setRecNo(3);
+    w.ds().edit();
+    w.ds().fieldByName("DescrizioneOperazione").setAsString(QStringLiteral("cambiata"));
+    EXPECT_EQ(line(2), QStringLiteral("cambiata")); // the current row shows its change at once
+    w.ds().post();
+    w.ds().first();
+    painted();
+    EXPECT_EQ(line(2), QStringLiteral("cambiata"));
+
+    // A change given up shows the stored row again.
+    w.ds().setRecNo(2);
+    w.ds().edit();
+    w.ds().fieldByName("DescrizioneOperazione").setAsString(QStringLiteral("provvisoria"));
+    painted();
+    w.ds().cancel();
+    painted();
+    EXPECT_EQ(line(1), QStringLiteral("riga 2"));
+
+    // A row added by another dataset of the archive shows after a refresh.
+    testsupport::addRow(L, QStringLiteral("Colonne.db"),
+                        {{"Cassa", 1}, {"NumeroRegistrazione", 7}, {"DataRegistrazione", d15},
+                         {"Colonna", QStringLiteral("C00")}, {"DescrizioneOperazione", QStringLiteral("nuova")}});
+    w.ds().first();
+    painted();
+    EXPECT_EQ(line(0), QStringLiteral("riga 1"));
+    w.ds().refresh();
+    painted();
+    EXPECT_EQ(line(0), QStringLiteral("nuova"));
+    EXPECT_EQ(line(1), QStringLiteral("riga 1"));
+
+    // A filter, and its removal.
+    w.ds().setFilter(QStringLiteral("Colonna = 'C05'"));
+    w.ds().setFiltered(true);
+    painted();
+    EXPECT_EQ(line(0), QStringLiteral("riga 5"));
+    EXPECT_TRUE(w.grid->LineTexts(1).isEmpty());
+    w.ds().setFiltered(false);
+    painted();
+    EXPECT_EQ(line(1), QStringLiteral("riga 1"));
+
+    // Other columns, and a row deleted.
+    w.grid->setColumns({});
+    EXPECT_EQ(w.grid->LineTexts(1).at(3), QStringLiteral("C01"));
+    w.ds().setRecNo(2);
+    platform::ScriptedResponder boxes;
+    boxes.answer(QMessageBox::Ok);
+    w.key(Qt::Key_Delete, Qt::ControlModifier);
+    painted();
+    EXPECT_EQ(w.grid->LineTexts(1).at(3), QStringLiteral("C02"));
+}
+
+// The screen after moves that slide the lines over and repaint a few of them is the
+// grid as painted whole.
+TEST_F(RecordsGridTest, WhatAMoveLeavesOnScreenIsTheWholeGrid)
+{
+    RecordsForm w;
+    w.grid->setOptions(w.grid->Options() | TDBGrid::dgRowSelect);
+    QWidget *vp = w.grid->viewport();
+    const auto onScreen = [&] {
+        QCoreApplication::processEvents();
+        const QPoint at = vp->mapTo(&w.form, QPoint(0, 0));
+        return w.form.screen()->grabWindow(w.form.winId(), at.x(), at.y(), vp->width(), vp->height()).toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    const auto whole = [&] { return vp->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    QScrollBar *bar = w.grid->verticalScrollBar();
+    const auto barOnScreen = [&] {
+        const QPoint at = bar->mapTo(&w.form, QPoint(0, 0));
+        return w.form.screen()->grabWindow(w.form.winId(), at.x(), at.y(), bar->width(), bar->height()).toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    const auto wholeBar = [&] { return bar->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    const int rows = w.grid->VisibleRowCount();
+    struct Step {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        int times;
+    };
+    const Step steps[] = {{Qt::Key_Down, {}, rows + 3}, {Qt::Key_Up, {}, rows + 1}, {Qt::Key_PageDown, {}, 2},
+                          {Qt::Key_Up, {}, 2},          {Qt::Key_End, Qt::ControlModifier, 1},
+                          {Qt::Key_PageUp, {}, 1},      {Qt::Key_Home, Qt::ControlModifier, 1}};
+    onScreen();
+    for (const Step &s : steps)
+        for (int i = 0; i < s.times; ++i) {
+            w.key(s.key, s.mods);
+            const QImage shown = onScreen();
+            ASSERT_EQ(shown, whole()) << "key " << s.key << " time " << i << ", row " << w.grid->Row();
+            ASSERT_EQ(barOnScreen(), wholeBar()) << "key " << s.key << " time " << i << ", row " << w.grid->Row();
+        }
+    // A few moves at once, painted together.
+    w.key(Qt::Key_Down);
+    w.key(Qt::Key_Down);
+    w.ds().setRecNo(rows + 2);
+    EXPECT_EQ(onScreen(), whole());
+    // A new row pushes the lines below it down, and goes again.
+    w.key(Qt::Key_Up);
+    w.key(Qt::Key_Insert);
+    ASSERT_EQ(w.ds().state(), DataSet::State::Insert);
+    EXPECT_EQ(onScreen(), whole());
+    w.key(Qt::Key_Escape);
+    EXPECT_EQ(onScreen(), whole());
 }
 
 TEST_F(RecordsGridTest, WholeRowSelectionColoursAndFixedCells)
