@@ -37,11 +37,12 @@ Connection::Connection(const QString &url, DisplayFormats formats)
         QSqlDatabase::removeDatabase(m_connectionName);
         throw DatabaseError(QStringLiteral("Impossibile aprire l'archivio %1: %2").arg(url, message));
     }
-    m_dialect->afterOpen(m_db);
+    m_dialect->afterOpen(m_db, m_location);
 }
 
 Connection::~Connection()
 {
+    m_lifetime.reset();
     m_statements.clear();
     if (m_inTransaction)
         m_db.exec(QStringLiteral("ROLLBACK"));

@@ -1,5 +1,6 @@
 #include "store/Dialect.h"
 #include "store/Error.h"
+#include "store/postgres/PostgresDialect.h"
 #include "store/sqlite/SqliteDialect.h"
 #include "store/Connection.h"
 
@@ -35,7 +36,27 @@ Location Location::parse(const QString &url)
         loc.port = u.port(5432);
         loc.user = u.userName();
         loc.database = u.path().mid(1);
-        loc.schema = QUrlQuery(u).queryItemValue(QStringLiteral("schema"));
+        if (!u.password().isEmpty())
+            throw DatabaseError(QStringLiteral("L'indirizzo dell'archivio non può contenere una password: "
+                                               "va nel file .pgpass dell'utente"));
+        // The settings a desk may give in the URL; anything else (a password above all)
+        // is refused rather than passed to the server.
+        static const QStringList allowed{QStringLiteral("service"), QStringLiteral("sslmode"),
+                                         QStringLiteral("connect_timeout"), QStringLiteral("application_name"),
+                                         QStringLiteral("host")};
+        const auto items = QUrlQuery(u).queryItems(QUrl::FullyDecoded);
+        for (const auto &[key, value] : items) {
+            if (key.compare(u"schema", Qt::CaseInsensitive) == 0) {
+                loc.schema = value;
+                continue;
+            }
+            if (!allowed.contains(key.toLower()))
+                throw DatabaseError(QStringLiteral("Parametro '%1' non ammesso nell'indirizzo dell'archivio%2")
+                                        .arg(key, key.contains(u"password", Qt::CaseInsensitive)
+                                                      ? QStringLiteral(": la password va nel file .pgpass dell'utente")
+                                                      : QString()));
+            loc.options.append({key.toLower(), value});
+        }
         return loc;
     }
     throw DatabaseError(QStringLiteral("Tipo di archivio sconosciuto: '%1'").arg(loc.scheme));
@@ -104,6 +125,8 @@ std::unique_ptr<Dialect> Dialect::forScheme(const QString &scheme)
 {
     if (scheme == u"sqlite")
         return std::make_unique<SqliteDialect>();
+    if (scheme == u"postgresql")
+        return std::make_unique<PostgresDialect>();
     throw DatabaseError(QStringLiteral("Motore di archivio non disponibile: '%1'").arg(scheme));
 }
 

@@ -23,6 +23,9 @@ struct Location {
     QString user;
     QString database;
     QString schema;
+    // Further connection settings of a server location, as the URL gives them
+    // (service, sslmode, connect_timeout, ...): never a password.
+    QList<QPair<QString, QString>> options;
 
     static Location parse(const QString &url); // throws DatabaseError
 };
@@ -62,7 +65,8 @@ public:
     virtual QString name() const = 0;
     virtual QString driverName() const = 0;
     virtual void configure(QSqlDatabase &db, const Location &loc) const = 0;
-    virtual void afterOpen(QSqlDatabase &db) const = 0;
+    // Once the driver has opened the location (session settings, the schema to work in).
+    virtual void afterOpen(QSqlDatabase &db, const Location &loc) const = 0;
 
     // Name of the hidden identity column of tables without an autoincrement field.
     static QString hiddenIdentity() { return QStringLiteral("RecId"); }
@@ -70,8 +74,14 @@ public:
     // DDL
     virtual QString columnDecl(const FieldDef &f) const = 0;
     virtual QString hiddenIdentityDecl() const = 0;
-    virtual QString createIndexSql(const QString &table, const IndexDef &index,
-                                   const QList<FieldDef> &fields) const = 0;
+    virtual QStringList createIndexSql(const QString &table, const IndexDef &index,
+                                       const QList<FieldDef> &fields) const = 0;
+    // Statements that follow CREATE TABLE (a backend that folds names records the names
+    // as declared, so that the catalogue gives them back).
+    virtual QStringList afterCreateTableSql(const QString &, const QList<FieldDef> &) const { return {}; }
+    // After rows were written with their identities given (a copy): the next identity
+    // the table hands out follows the highest one.
+    virtual QStringList identityResetSql(const QString &, const QString &) const { return {}; }
     // Name under which the primary index of a table is stored.
     static QString primaryIndexName(const QString &table) { return table + QStringLiteral("_pk"); }
 

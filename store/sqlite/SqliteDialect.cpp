@@ -76,7 +76,7 @@ void SqliteDialect::configure(QSqlDatabase &db, const Location &loc) const
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
 }
 
-void SqliteDialect::afterOpen(QSqlDatabase &db) const
+void SqliteDialect::afterOpen(QSqlDatabase &db, const Location &) const
 {
     // Readers go on while another program writes.
     run(db, QStringLiteral("PRAGMA journal_mode=WAL")).finish();
@@ -103,8 +103,8 @@ QString SqliteDialect::hiddenIdentityDecl() const
     return hiddenIdentity() + QStringLiteral(" INTEGER PRIMARY KEY");
 }
 
-QString SqliteDialect::createIndexSql(const QString &table, const IndexDef &index,
-                                      const QList<FieldDef> &fields) const
+QStringList SqliteDialect::createIndexSql(const QString &table, const IndexDef &index,
+                                          const QList<FieldDef> &fields) const
 {
     QStringList cols;
     for (const QString &name : index.fields) {
@@ -117,8 +117,8 @@ QString SqliteDialect::createIndexSql(const QString &table, const IndexDef &inde
     }
     const bool unique = index.options.testFlag(IndexOption::Unique) || index.isPrimary();
     const QString name = index.isPrimary() ? primaryIndexName(table) : index.name;
-    return QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
-        .arg(unique ? QStringLiteral("UNIQUE ") : QString(), name, table, cols.join(QStringLiteral(", ")));
+    return {QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+                .arg(unique ? QStringLiteral("UNIQUE ") : QString(), name, table, cols.join(QStringLiteral(", ")))};
 }
 
 QStringList SqliteDialect::tableNames(QSqlDatabase &db) const

@@ -11,12 +11,12 @@ public:
     QString name() const override { return QStringLiteral("sqlite"); }
     QString driverName() const override { return QStringLiteral("QSQLITE"); }
     void configure(QSqlDatabase &db, const Location &loc) const override;
-    void afterOpen(QSqlDatabase &db) const override;
+    void afterOpen(QSqlDatabase &db, const Location &loc) const override;
 
     QString columnDecl(const FieldDef &f) const override;
     QString hiddenIdentityDecl() const override;
-    QString createIndexSql(const QString &table, const IndexDef &index,
-                           const QList<FieldDef> &fields) const override;
+    QStringList createIndexSql(const QString &table, const IndexDef &index,
+                               const QList<FieldDef> &fields) const override;
 
     QStringList tableNames(QSqlDatabase &db) const override;
     TableInfo tableInfo(QSqlDatabase &db, const QString &table) const override;
