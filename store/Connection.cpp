@@ -161,6 +161,14 @@ void Connection::execute(const QString &sql, const QVariantList &binds)
 {
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
+    // A statement without parameters runs as it is: a server cannot prepare every
+    // statement (SET, DDL).
+    if (binds.isEmpty()) {
+        if (!q.exec(sql))
+            fail(q);
+        q.finish();
+        return;
+    }
     if (!q.prepare(sql))
         fail(q);
     bindAll(q, binds);

@@ -14,8 +14,6 @@
 #include <cstring>
 #include <limits>
 
-Q_DECLARE_OPAQUE_POINTER(PGconn *)
-Q_DECLARE_METATYPE(PGconn *)
 
 namespace store::pg {
 
@@ -102,7 +100,8 @@ QAtomicInteger<quint64> statementCount;
 pg_conn *handle(Connection &c)
 {
     const QVariant h = c.db().driver()->handle();
-    if (!h.isValid() || qstrcmp(h.typeName(), "PGconn*") != 0)
+    // The driver registers its handle under the structure's own name.
+    if (!h.isValid() || (qstrcmp(h.typeName(), "pg_conn*") != 0 && qstrcmp(h.typeName(), "PGconn*") != 0))
         throw DatabaseError(QStringLiteral("Archivio PostgreSQL senza connessione nativa"));
     auto *conn = *static_cast<PGconn *const *>(h.constData());
     if (!conn)

@@ -19,6 +19,12 @@ QSqlQuery run(QSqlDatabase &db, const QString &sql, const QVariantList &binds = 
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
+    if (binds.isEmpty()) {
+        // SET and DDL cannot be prepared on the server.
+        if (!q.exec(sql))
+            throw DatabaseError(q.lastError().databaseText().trimmed());
+        return q;
+    }
     if (!q.prepare(sql))
         throw DatabaseError(q.lastError().databaseText().trimmed());
     for (int i = 0; i < binds.size(); ++i)

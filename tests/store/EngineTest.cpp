@@ -236,10 +236,10 @@ TEST_P(Engine, IndexOrderAndIndexCatalogue)
 
 TEST_P(Engine, AnExpressionIndexHasAnEmptyFieldList)
 {
-    if (QString::fromLatin1(GetParam().name) != u"SQLite")
-        GTEST_SKIP() << "expression index written in SQLite's syntax";
+    // Written the same on both backends; lower() of a field would read as a case-insensitive
+    // field on a server, so the expression is arithmetic.
     store::Session::instance().connectionFor(L).execute(
-        QStringLiteral("CREATE INDEX IdxEspressione ON Movimenti (lower(Agente))"));
+        QStringLiteral("CREATE INDEX IdxEspressione ON Movimenti (abs(ImportoEuro))"));
     Table m;
     m.setObjectName(QStringLiteral("TbMovimenti"));
     m.setDatabaseName(L);
@@ -247,7 +247,7 @@ TEST_P(Engine, AnExpressionIndexHasAnEmptyFieldList)
     m.updateIndexDefs();
     bool seen = false;
     for (const auto &d : m.indexDefs())
-        if (d.name == u"IdxEspressione") {
+        if (d.name.compare(u"IdxEspressione", Qt::CaseInsensitive) == 0) {
             seen = true;
             EXPECT_TRUE(d.fields.isEmpty());
         }
