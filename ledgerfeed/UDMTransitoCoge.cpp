@@ -104,6 +104,9 @@ qint64 TDmTransitoCoge::GeneraFileCoge(const QString &cartella, bool marca, cons
         return righe;
     }
     store::Transaction transazione(store::Session::instance().connectionFor(kLombrivo));
+    // Two definitive runs at once mark one after the other: the second then finds the
+    // lines already marked and changes nothing.
+    transazione.connection().lockTable(QStringLiteral("IntestazioneAgenzia"));
     AggiornaCoge(chiavi);
     // The file takes the old one's place while the marking still waits for its commit: a
     // failure up to here leaves the old file and every line as they were.

@@ -35,7 +35,7 @@ Connection::Connection(const QString &url, DisplayFormats formats)
         const QString message = engineMessage(m_db.lastError());
         m_db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_connectionName);
-        throw DatabaseError(QStringLiteral("Impossibile aprire l'archivio %1: %2").arg(url, message));
+        throw DatabaseError(m_dialect->openFailure(m_location, message));
     }
     m_dialect->afterOpen(m_db, m_location);
 }

@@ -37,8 +37,8 @@ Location Location::parse(const QString &url)
         loc.user = u.userName();
         loc.database = u.path().mid(1);
         if (!u.password().isEmpty())
-            throw DatabaseError(QStringLiteral("L'indirizzo dell'archivio non può contenere una password: "
-                                               "va nel file .pgpass dell'utente"));
+            throw DatabaseError(QStringLiteral("l'indirizzo contiene una password, che non va nella configurazione: "
+                                               "indicarla nel file .pgpass dell'utente"));
         // The settings a desk may give in the URL; anything else (a password above all)
         // is refused rather than passed to the server.
         static const QStringList allowed{QStringLiteral("service"), QStringLiteral("sslmode"),
@@ -119,6 +119,11 @@ std::unique_ptr<IdReader> Dialect::idReader(Connection &c, const QString &sql) c
 std::unique_ptr<RowReader> Dialect::rowReader(Connection &c, const QString &sql) const
 {
     return std::make_unique<SqlRowReader>(c, sql);
+}
+
+QString Dialect::openFailure(const Location &loc, const QString &engineMessage) const
+{
+    return QStringLiteral("Impossibile aprire l'archivio %1: %2").arg(loc.url, engineMessage);
 }
 
 std::unique_ptr<Dialect> Dialect::forScheme(const QString &scheme)

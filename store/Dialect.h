@@ -65,6 +65,9 @@ public:
     virtual QString name() const = 0;
     virtual QString driverName() const = 0;
     virtual void configure(QSqlDatabase &db, const Location &loc) const = 0;
+    // What the user reads when the location cannot be opened (the engine's own message
+    // within): never a secret.
+    virtual QString openFailure(const Location &loc, const QString &engineMessage) const;
     // Once the driver has opened the location (session settings, the schema to work in).
     virtual void afterOpen(QSqlDatabase &db, const Location &loc) const = 0;
 

@@ -178,7 +178,17 @@ QString Session::urlFor(const QString &databaseName)
 
 Connection &Session::connectionFor(const QString &databaseName)
 {
-    return connectionForUrl(urlFor(databaseName));
+    const QString url = urlFor(databaseName);
+    if (const auto it = m_connections.find(url); it != m_connections.end())
+        return *it->second;
+    try {
+        return connectionForUrl(url);
+    } catch (const DatabaseError &e) {
+        // The desk knows its archives by alias: the message says which one failed.
+        const Database *db = findDatabase(databaseName);
+        const QString alias = db ? db->aliasName() : databaseName;
+        throw DatabaseError(QStringLiteral("Archivio '%1': %2").arg(alias, e.message()));
+    }
 }
 
 void Session::setDisplayFormats(DisplayFormats formats)

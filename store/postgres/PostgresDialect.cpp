@@ -112,6 +112,31 @@ void PostgresDialect::configure(QSqlDatabase &db, const Location &loc) const
     db.setConnectOptions(options.join(u';'));
 }
 
+QString PostgresDialect::openFailure(const Location &loc, const QString &engineMessage) const
+{
+    QString host = loc.host;
+    for (const auto &[key, value] : loc.options)
+        if (key == u"host")
+            host = value;
+        else if (key == u"service" && host.isEmpty())
+            host = QStringLiteral("servizio %1").arg(value);
+    const QString server = host.isEmpty() ? QStringLiteral("locale") : QStringLiteral("%1:%2").arg(host).arg(loc.port);
+    QString message = engineMessage;
+    message.remove(QRegularExpression(QStringLiteral("^(FATAL|ERROR):\\s*")));
+    const QString who = QStringLiteral("utente %1, database %2")
+                            .arg(loc.user.isEmpty() ? QStringLiteral("predefinito") : loc.user,
+                                 loc.database.isEmpty() ? QStringLiteral("predefinito") : loc.database);
+    static const QRegularExpression refusal(
+        QStringLiteral("password|authentication|pg_hba\\.conf|role .* does not exist|permission denied"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (refusal.match(message).hasMatch())
+        return QStringLiteral("Il server PostgreSQL %1 ha rifiutato l'accesso (%2): %3\n"
+                              "La password si legge dal file .pgpass dell'utente (o da quello indicato da "
+                              "PGPASSFILE) o dal servizio indicato con service=.")
+            .arg(server, who, message.trimmed());
+    return QStringLiteral("Impossibile collegarsi al server PostgreSQL %1 (%2): %3").arg(server, who, message.trimmed());
+}
+
 void PostgresDialect::afterOpen(QSqlDatabase &db, const Location &loc) const
 {
     const QString schema = schemaOf(loc);

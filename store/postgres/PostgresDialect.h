@@ -17,6 +17,8 @@ public:
     QString driverName() const override { return QStringLiteral("QPSQL"); }
     void configure(QSqlDatabase &db, const Location &loc) const override;
     void afterOpen(QSqlDatabase &db, const Location &loc) const override;
+    // Names the server, the role and the database, and where the password comes from.
+    QString openFailure(const Location &loc, const QString &engineMessage) const override;
 
     QString columnDecl(const FieldDef &f) const override;
     QString hiddenIdentityDecl() const override;

@@ -239,7 +239,7 @@ TEST_P(Engine, AnExpressionIndexHasAnEmptyFieldList)
     // Written the same on both backends; lower() of a field would read as a case-insensitive
     // field on a server, so the expression is arithmetic.
     store::Session::instance().connectionFor(L).execute(
-        QStringLiteral("CREATE INDEX IdxEspressione ON Movimenti (abs(ImportoEuro))"));
+        QStringLiteral("CREATE INDEX IdxEspressione ON Movimenti (abs(TotaleOperazione))"));
     Table m;
     m.setObjectName(QStringLiteral("TbMovimenti"));
     m.setDatabaseName(L);

@@ -227,11 +227,8 @@ int run(const QStringList &arguments, Io &io)
 
 QString normalizedUrl(const QString &url)
 {
+    // Refuses a password in the URL too: engine.ini is a plain file.
     const store::Location loc = store::Location::parse(url);
-    // engine.ini is a plain file: the server password belongs in .pgpass.
-    if (loc.scheme == u"postgresql" && !QUrl(url).password().isEmpty())
-        throw store::DatabaseError(QStringLiteral("l'indirizzo contiene una password, che non va nella configurazione: "
-                                                  "indicarla nel file .pgpass dell'utente"));
     if (loc.scheme == u"sqlite" && QFileInfo(loc.path).isRelative())
         return QStringLiteral("sqlite:") + QFileInfo(loc.path).absoluteFilePath();
     return url;
