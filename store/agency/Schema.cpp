@@ -4,6 +4,8 @@
 #include "store/Error.h"
 #include "store/Session.h"
 
+#include <optional>
+
 namespace store {
 
 namespace {
@@ -136,7 +138,10 @@ QString schemaDisplayFormat(const QString &table, const QString &field)
 
 void createSchema(Connection &c, bool historical)
 {
-    Transaction tx(c);
+    // Inside a caller's transaction (a copy) the tables belong to that one.
+    std::optional<Transaction> tx;
+    if (!c.inTransaction())
+        tx.emplace(c);
     for (TableSchema t : agencySchema()) {
         if (historical && !t.historical)
             continue;
@@ -153,8 +158,26 @@ void createSchema(Connection &c, bool historical)
               {QStringLiteral("Versione"), QString::number(kSchemaVersion)});
     c.execute(QStringLiteral("INSERT INTO %1 (Chiave, Valore) VALUES (?, ?)").arg(kInfoTable),
               {QStringLiteral("Archivio"), historical ? QStringLiteral("storico") : QStringLiteral("corrente")});
-    tx.commit();
+    if (tx)
+        tx->commit();
     c.forgetCatalogue();
+}
+
+QString schemaInfoTable()
+{
+    return kInfoTable;
+}
+
+bool isHistoricalArchive(Connection &c)
+{
+    if (!c.findTable(kInfoTable))
+        return false;
+    const auto q = c.prepare(QStringLiteral("SELECT Valore FROM %1 WHERE Chiave = ?").arg(kInfoTable));
+    c.bindAll(*q, {QStringLiteral("Archivio")});
+    c.exec(*q);
+    const bool historical = q->next() && q->value(0).toString() == u"storico";
+    q->finish();
+    return historical;
 }
 
 int schemaVersion(Connection &c)

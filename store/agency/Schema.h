@@ -32,6 +32,10 @@ inline const char *kLireFormat = "#,###";
 // Creates every table of the live archive (historical = false) or of the historical one
 // (the five registration tables, without IdxRilevo), and records the layout version.
 void createSchema(Connection &c, bool historical);
+// The table where an archive records its layout version and kind.
+QString schemaInfoTable();
+// The archive is a historical one (as it records; false when it records nothing).
+bool isHistoricalArchive(Connection &c);
 // The layout version an archive records, 0 when it records none.
 int schemaVersion(Connection &c);
 
