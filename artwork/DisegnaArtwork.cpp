@@ -1,6 +1,6 @@
 // Draws the suite's pictures: the menu's background photograph (a rendered lake at
 // dusk, written as JPEG), its central picture, the buttons' glyphs, the help picture,
-// the support form's button pictures and the application bar's button pictures.
+// the support form's button pictures, the application bar's button pictures and the viewer's.
 // Everything is painted here; no outside artwork.
 //
 //   moravista_artwork <output folder>
@@ -255,10 +255,8 @@ QImage centrale(int w, int h)
 
 // --- Glyphs ------------------------------------------------------------------------
 
-// A glyph is drawn smooth on a clear canvas and then laid on the key colour that the
-// buttons take as transparent (the bottom-left pixel), its edges blended into the
-// buttons' navy so that no fringe shows.
-QImage glifo(int lato, const std::function<void(QPainter &)> &disegno)
+// A drawing on the 32 × 32 grid, painted smooth at `lato` pixels on a clear canvas.
+QImage liscio(int lato, const std::function<void(QPainter &)> &disegno)
 {
     const int scala = 4;
     QImage grande(lato * scala, lato * scala, QImage::Format_ARGB32_Premultiplied);
@@ -269,13 +267,21 @@ QImage glifo(int lato, const std::function<void(QPainter &)> &disegno)
         p.scale(scala * lato / 32.0, scala * lato / 32.0);
         disegno(p);
     }
-    const QImage liscio = grande.scaled(lato, lato, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                              .convertToFormat(QImage::Format_ARGB32);
-    const QColor chiave(255, 0, 255), navy(16, 16, 110);
+    return grande.scaled(lato, lato, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .convertToFormat(QImage::Format_ARGB32);
+}
+
+// A glyph is drawn smooth on a clear canvas and then laid on the key colour that the
+// buttons take as transparent (the bottom-left pixel), its edges blended into the
+// button's face (the menu's navy unless told) so that no fringe shows.
+QImage glifo(int lato, const std::function<void(QPainter &)> &disegno, const QColor &faccia = QColor(16, 16, 110))
+{
+    const QImage morbido = liscio(lato, disegno);
+    const QColor chiave(255, 0, 255), navy = faccia;
     QImage out(lato, lato, QImage::Format_RGB32);
     for (int y = 0; y < lato; ++y)
         for (int x = 0; x < lato; ++x) {
-            const QRgb s = liscio.pixel(x, y);
+            const QRgb s = morbido.pixel(x, y);
             const double a = qAlpha(s) / 255.0;
             out.setPixel(x, y, a < 0.25 ? chiave.rgb()
                                         : mescola(navy, QColor(qRed(s), qGreen(s), qBlue(s)), std::min(1.0, a * 1.15)).rgb());
@@ -476,6 +482,57 @@ std::map<QString, std::function<void(QPainter &)>> disegniPulsanti()
     return d;
 }
 
+// The viewer's pictures: the reversal (a registration sent back by a red arrow), the
+// search (a lens over the list of registrations), the exit (the menu's door) and the
+// lens of the search dialog's code buttons.
+std::map<QString, std::function<void(QPainter &)>> disegniRilevo()
+{
+    std::map<QString, std::function<void(QPainter &)>> d;
+    auto foglio = [](QPainter &p, const QRectF &r) {
+        p.setPen(tratto(QColor(50, 60, 90), 1.1));
+        p.setBrush(verticale(r.top(), r.bottom(), QColor(255, 255, 255), QColor(210, 216, 232)));
+        p.drawRect(r);
+        p.setPen(tratto(QColor(110, 130, 180), 1));
+        for (double y = r.top() + 5; y < r.bottom() - 2; y += 4)
+            p.drawLine(QPointF(r.left() + 3, y), QPointF(r.right() - 3, y));
+    };
+    d["storno"] = [foglio](QPainter &p) {
+        foglio(p, QRectF(3, 3, 17, 22));
+        // The arrow turns back over the sheet: the amounts come back with the opposite sign.
+        p.setPen(tratto(QColor(120, 10, 10), 5));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(9, 9, 18, 18), 90 * 16, -250 * 16);
+        p.setPen(tratto(QColor(235, 50, 40), 3));
+        p.drawArc(QRectF(9, 9, 18, 18), 90 * 16, -250 * 16);
+        p.setPen(tratto(QColor(120, 10, 10), 1));
+        p.setBrush(QColor(235, 50, 40));
+        p.drawPolygon(QPolygonF({QPointF(12, 5), QPointF(20, 9), QPointF(12, 13.5)}));
+    };
+    d["ricerca"] = [foglio](QPainter &p) {
+        foglio(p, QRectF(3, 3, 19, 24));
+        p.setPen(tratto(QColor(110, 70, 25), 4));
+        p.drawLine(QPointF(21, 21), QPointF(29, 29));
+        QRadialGradient vetro(QPointF(16, 14), 9);
+        vetro.setColorAt(0, QColor(230, 248, 255, 230));
+        vetro.setColorAt(1, QColor(90, 160, 235, 230));
+        p.setPen(tratto(QColor(235, 235, 240), 2.2));
+        p.setBrush(vetro);
+        p.drawEllipse(QPointF(17, 16), 6.5, 6.5);
+    };
+    d["uscita"] = disegniPulsanti().at(QStringLiteral("uscita"));
+    d["lente"] = [](QPainter &p) {
+        p.setPen(tratto(QColor(90, 55, 20), 5));
+        p.drawLine(QPointF(19, 19), QPointF(28, 28));
+        QRadialGradient vetro(QPointF(10, 10), 12);
+        vetro.setColorAt(0, QColor(235, 250, 255));
+        vetro.setColorAt(1, QColor(70, 140, 225));
+        p.setPen(tratto(QColor(40, 45, 60), 2.6));
+        p.setBrush(vetro);
+        p.drawEllipse(QPointF(13, 13), 9.5, 9.5);
+    };
+    return d;
+}
+
 // The bar's own button: a screen with its bar docked at the edge and the arrow that
 // moves it to the other one.
 void disegnaProprieta(QPainter &p)
@@ -591,5 +648,13 @@ int main(int argc, char **argv)
         const QImage g = glifo(24, disegni.at(QString::fromLatin1(nome)));
         ok = salva(tre ? striscia(g) : g, dir, QStringLiteral("barra_%1.png").arg(QLatin1String(nome))) && ok;
     }
+    // The viewer's buttons, on their steel-blue faces, and the lens of the code buttons,
+    // drawn on a clear background for the plain speed buttons.
+    const QColor acciaio(0x2E, 0x6D, 0x9C);
+    const auto rilevo = disegniRilevo();
+    for (const char *nome : {"storno", "ricerca", "uscita"})
+        ok = salva(glifo(24, rilevo.at(QString::fromLatin1(nome)), acciaio), dir,
+                   QStringLiteral("rilevo_%1.png").arg(QLatin1String(nome))) && ok;
+    ok = salva(liscio(16, rilevo.at(QStringLiteral("lente"))), dir, QStringLiteral("rilevo_lente.png")) && ok;
     return ok ? 0 : 1;
 }

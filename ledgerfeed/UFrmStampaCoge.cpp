@@ -119,55 +119,6 @@ QImage ImmagineTipoStampa(int tipo)
     return img;
 }
 
-// --- panel ------------------------------------------------------------------------------
-
-TPanel::TPanel(QWidget *parent)
-    : QWidget(parent)
-{
-    setAutoFillBackground(true);
-}
-
-void TPanel::setCaption(const QString &caption)
-{
-    m_caption = caption;
-    update();
-}
-
-void TPanel::setColor(const QColor &color)
-{
-    QPalette p = palette();
-    p.setColor(QPalette::Window, color);
-    setPalette(p);
-}
-
-void TPanel::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    QRect r = rect();
-    if (m_single) {
-        p.setPen(Qt::black);
-        p.drawRect(r.adjusted(0, 0, -1, -1));
-        r.adjust(1, 1, -1, -1);
-    }
-    auto rialzo = [&p](QRect &q) {
-        p.setPen(Qt::white);
-        p.drawLine(q.topLeft(), q.topRight());
-        p.drawLine(q.topLeft(), q.bottomLeft());
-        p.setPen(QColor(0x80, 0x80, 0x80));
-        p.drawLine(q.bottomLeft(), q.bottomRight());
-        p.drawLine(q.topRight(), q.bottomRight());
-        q.adjust(1, 1, -1, -1);
-    };
-    rialzo(r);
-    if (m_inner)
-        rialzo(r);
-    if (!m_caption.isEmpty()) {
-        p.setFont(font());
-        p.setPen(palette().color(QPalette::WindowText));
-        p.drawText(r, Qt::AlignCenter, m_caption);
-    }
-}
-
 // --- radio group --------------------------------------------------------------------------
 
 TRadioGroup::TRadioGroup(const QString &caption, const QStringList &items, QWidget *parent)
@@ -379,10 +330,7 @@ void TFrmStampaCoge::FormShow()
 {
     // Four pixels above the screen's top edge, as the desk windows sit.
     move(0, -4);
-    BarraDiStato->setPanelText(0, DescrizioneAgenzia);
-    BarraDiStato->setPanelText(1, TestoCassa);
-    DimensionaPannelli(BarraDiStato);
-    AggiornaOrologio(BarraDiStato);
+    MostraTestiCassa(BarraDiStato, DescrizioneAgenzia, TestoCassa);
 }
 
 void TFrmStampaCoge::changeEvent(QEvent *event)
@@ -431,8 +379,7 @@ bool TFrmStampaCoge::FormKeyPress(QObject *, int key)
 
 bool TFrmStampaCoge::inAreaAiuto(const QPoint &pos) const
 {
-    return pos.x() >= InizioAiuto && pos.x() <= BarraDiStato->width() && pos.y() >= 0
-        && pos.y() <= BarraDiStato->height();
+    return BarraDiStato->onHelpArea(InizioAiuto, pos);
 }
 
 void TFrmStampaCoge::BarraDiStatoMouseMove(const QPoint &pos)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shared/controls/Panel.h"
 #include "store/Table.h"
 
 #include <QDate>
@@ -18,27 +19,6 @@ class TVelBlinkLabel;
 class TVelColorBtn;
 class TVelDateEdit;
 class TVelVersionCaptionForm;
-
-// A panel of the desk windows: a colour, an optional centred caption, a single border and
-// raised bevels.
-class TPanel : public QWidget {
-    Q_OBJECT
-public:
-    explicit TPanel(QWidget *parent = nullptr);
-    QString Caption() const { return m_caption; }
-    void setCaption(const QString &caption);
-    void setColor(const QColor &color);
-    void setBevelInner(bool raised) { m_inner = raised; update(); }
-    void setSingleBorder(bool single) { m_single = single; update(); }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QString m_caption;
-    bool m_inner = false;
-    bool m_single = false;
-};
 
 // The radio group of the print types: a framed caption and one choice per item.
 class TRadioGroup : public QWidget {

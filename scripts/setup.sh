@@ -11,7 +11,7 @@ PACKAGES=(
   libjpeg-dev libsqlite3-dev sqlite3
   fonts-liberation poppler-utils
   postgresql postgresql-client
-  xvfb xauth libxcb1-dev
+  xvfb xauth libxcb1-dev libxcb-xtest0-dev qt6-qpa-plugins
 )
 
 missing=()

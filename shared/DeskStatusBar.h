@@ -41,6 +41,12 @@ public:
     // Where a panel is drawn, and which panel lies under a point (-1: none).
     QRect panelRect(int index) const;
     int panelAt(const QPoint &pos) const;
+    // Whether a point lies on the help area that begins at x = `start` (the window's
+    // InizioAiuto) and reaches the bar's edges, both included.
+    bool onHelpArea(int start, const QPoint &pos) const
+    {
+        return pos.x() >= start && pos.x() <= width() && pos.y() >= 0 && pos.y() <= height();
+    }
 
     QSize sizeHint() const override;
 

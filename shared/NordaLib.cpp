@@ -62,6 +62,14 @@ void AggiornaOrologio(DeskStatusBar *barra)
     barra->setPanelText(kPannelloOrologio, TestoOrologio(platform::Clock::now()));
 }
 
+void MostraTestiCassa(DeskStatusBar *barra, const QString &agenzia, const QString &cassa)
+{
+    barra->setPanelText(0, agenzia);
+    barra->setPanelText(1, cassa);
+    DimensionaPannelli(barra);
+    AggiornaOrologio(barra);
+}
+
 void DimensionaPannelli(DeskStatusBar *barra)
 {
     const QFontMetrics fm(barra->font());

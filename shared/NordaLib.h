@@ -15,6 +15,9 @@ class Table;
 // Status bar of the desk windows (panels: agency, desk and date, clock, "Aiuto").
 void AggiornaOrologio(DeskStatusBar *barra);
 void DimensionaPannelli(DeskStatusBar *barra);
+// What a desk window does as it shows: the agency and the desk with its date in the
+// first two panels, the panels fitted, the clock written.
+void MostraTestiCassa(DeskStatusBar *barra, const QString &agenzia, const QString &cassa);
 // The text AggiornaOrologio writes for a moment (leading blank included).
 QString TestoOrologio(const QDateTime &momento);
 

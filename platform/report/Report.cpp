@@ -241,7 +241,15 @@ void Report::paintPage(QPainter &painter, int page) const
                 const QFontMetricsF full(font, painter.device());
                 const double wide = full.horizontalAdvance(t.value);
                 if (wide > room && wide > 0) {
-                    font.setPointSizeF(font.pointSizeF() * room / wide * 0.98);
+                    // Hinting makes the width of a smaller size not quite proportional:
+                    // shrink again until the text really fits.
+                    double size = font.pointSizeF() * room / wide * 0.98;
+                    for (int tries = 0; tries < 8; ++tries) {
+                        font.setPointSizeF(size);
+                        if (QFontMetricsF(font, painter.device()).horizontalAdvance(t.value) <= room)
+                            break;
+                        size *= 0.95;
+                    }
                     lower = full.ascent() - QFontMetricsF(font, painter.device()).ascent();
                 }
             }

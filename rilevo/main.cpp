@@ -1,0 +1,30 @@
+// Rilevo: the registration viewer. It finds registrations of the live archive (or of the
+// historical one, with the parameter "S"), shows them with their details and totals, and
+// reverses them.
+#include "UDmRilevo.h"
+#include "UFrmRilevo.h"
+
+#include "platform/Application.h"
+#include "platform/Help.h"
+#include "store/agency/Process.h"
+
+int main(int argc, char **argv)
+{
+    platform::Application app(argc, argv);
+    store::setUpProcess();
+    // No title of its own: the program's questions carry its name, "Rilevo".
+    platform::Application::setHelpFile(platform::Help::suiteHelpFile());
+    try {
+        TDmRilevo DmRilevo(app.arguments().mid(1));
+        TFrmRilevo FrmRilevo(DmRilevo);
+        QObject::connect(&FrmRilevo, &TFrmRilevo::chiusa, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+        FrmRilevo.show();
+        // Its first activation opens the search, also where no window manager activates it.
+        FrmRilevo.activateWindow();
+        return app.exec();
+    } catch (const std::exception &e) {
+        // No archive to show (no alias, a file that does not open): said, then out.
+        platform::Application::showException(e);
+        return 1;
+    }
+}

@@ -1,0 +1,266 @@
+// The typical road with the real programs: the menu, started for real from a folder of
+// its own, starts the viewer from that folder; the viewer finds desk 1's first
+// registration of a day typed as four digits and reverses it. Everything runs under an
+// Xvfb of the test's own and is driven by keys and clicks through the X server.
+#include "ServerX.h"
+
+#include "common/TestSupport.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <optional>
+#include <set>
+
+namespace {
+
+const QString kRicerca = QStringLiteral("Ricerca Movimenti per Rilevo Registrazione");
+const QString kRilevo = QStringLiteral("Rilevo Registrazione (Vers.");
+const QString kMenu = QStringLiteral("MoraVISTA - Menu Generale (Vers.");
+const QString kConvertitore = QStringLiteral("Currency Calc");
+// The program's questions and plain boxes carry its application title.
+const QString kBoxRilevo = QStringLiteral("Rilevo");
+
+// One registration as the archive holds it.
+struct Registrazione {
+    int numero = 0;
+    QDate data;
+    double totale = 0;
+    bool storno = false, stornato = false;
+    int movimentoStornato = 0, movimentoCheStorna = 0;
+};
+
+class Percorso : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!x.pronto())
+            GTEST_SKIP() << "percorso tipico non eseguito: " << x.perche().toStdString();
+        // The menu starts its programs from its own folder: a folder of the test's own
+        // with copies of the real programs (a link would resolve to the build folder).
+        cartella = QDir(testsupport::home()).absoluteFilePath(QStringLiteral("programmi"));
+        ASSERT_TRUE(QDir().mkpath(cartella));
+        for (const char *nome : {"Moravista", "Rilevo", "CurrencyCalc"}) {
+            const QString da = QDir(QStringLiteral(PROGRAMMI_DIR)).absoluteFilePath(QLatin1String(nome));
+            ASSERT_TRUE(QFile::copy(da, QDir(cartella).absoluteFilePath(QLatin1String(nome)))) << nome;
+        }
+        // The demo archives, made as the README's first command makes them.
+        esegui({QStringLiteral("init"), QStringLiteral("--demo")});
+        esegui({QStringLiteral("init"), QStringLiteral("--alias"), QStringLiteral("LombrivoStorico"),
+                QStringLiteral("--demo")});
+        archivio = QDir(testsupport::home()).absoluteFilePath(QStringLiteral("archives/lombrivo.sqlite"));
+        ASSERT_TRUE(QFileInfo::exists(archivio));
+    }
+
+    void TearDown() override
+    {
+        // Every program of the road ends here, before its X server does.
+        for (qint64 pid : programmi)
+            ::kill(pid_t(pid), SIGTERM);
+        for (QProcess *p : {&menu, &rilevo})
+            if (p->state() != QProcess::NotRunning && !p->waitForFinished(5000))
+                p->kill();
+        QSqlDatabase::removeDatabase(QStringLiteral("percorso"));
+    }
+
+    void esegui(const QStringList &argomenti)
+    {
+        QProcess lombrivo;
+        lombrivo.setProcessChannelMode(QProcess::MergedChannels);
+        lombrivo.start(QDir(QStringLiteral(PROGRAMMI_DIR)).absoluteFilePath(QStringLiteral("lombrivo")), argomenti);
+        ASSERT_TRUE(lombrivo.waitForFinished(60000));
+        ASSERT_EQ(lombrivo.exitCode(), 0) << lombrivo.readAll().toStdString();
+    }
+
+    // The programs draw on the test's X server.
+    QProcessEnvironment ambiente() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), x.display());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        return env;
+    }
+
+    void avvia(QProcess &p, const QString &nome, const QStringList &argomenti = {})
+    {
+        p.setProcessEnvironment(ambiente());
+        p.setWorkingDirectory(testsupport::home());
+        p.setProcessChannelMode(QProcess::ForwardedChannels);
+        p.start(QDir(cartella).absoluteFilePath(nome), argomenti);
+        ASSERT_TRUE(p.waitForStarted(10000)) << nome.toStdString();
+    }
+
+    // Waits for a window, notes its program for the end of the test and lets the window
+    // take the focus before the test types into it.
+    uint32_t aspettaFinestra(const QString &titolo, bool inizio = false)
+    {
+        if (!x.aspettaFinestra(titolo, true, 30000, inizio))
+            return 0;
+        const uint32_t w = x.finestra(titolo, inizio);
+        if (const qint64 pid = x.processo(w))
+            programmi.insert(pid);
+        QThread::msleep(400);
+        return w;
+    }
+
+    QSqlDatabase db()
+    {
+        QSqlDatabase d = QSqlDatabase::contains(QStringLiteral("percorso"))
+            ? QSqlDatabase::database(QStringLiteral("percorso"))
+            : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("percorso"));
+        d.setDatabaseName(archivio);
+        d.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        EXPECT_TRUE(d.isOpen() || d.open()) << d.lastError().text().toStdString();
+        return d;
+    }
+
+    QVariant valore(const QString &sql)
+    {
+        QSqlQuery q(db());
+        EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
+        return q.next() ? q.value(0) : QVariant();
+    }
+
+    std::optional<Registrazione> registrazione(int numero)
+    {
+        QSqlQuery q(db());
+        q.prepare(QStringLiteral("SELECT NumeroRegistrazione, DataRegistrazione, TotaleOperazione, Storno, Stornato, "
+                                 "MovimentoStornato, MovimentoCheStorna FROM Movimenti "
+                                 "WHERE Cassa = 1 AND NumeroRegistrazione = ?"));
+        q.addBindValue(numero);
+        EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        if (!q.next())
+            return std::nullopt;
+        return Registrazione{q.value(0).toInt(),  QDate::fromString(q.value(1).toString(), Qt::ISODate),
+                             q.value(2).toDouble(), q.value(3).toBool(),
+                             q.value(4).toBool(), q.value(5).toInt(),
+                             q.value(6).toInt()};
+    }
+
+    e2e::ServerX x;
+    QString cartella, archivio;
+    QProcess menu, rilevo;
+    std::set<qint64> programmi;
+};
+
+// The menu's own places: the group button "Sportello &Cassa" and, in its panel centred
+// on the window, the entry "Rilevo-Storno Registrazione", the last of seven.
+const QPoint kSportello(539, 89);
+const QPoint kVoceRilevo(400, 381);
+// The viewer's "&Uscita", in the bottom panel under the pages.
+const QPoint kUscita(750, 509);
+
+TEST_F(Percorso, TheMenuStartsTheViewerFromItsOwnFolderAndTheSearchShows)
+{
+    avvia(menu, QStringLiteral("Moravista"));
+    const uint32_t finestraMenu = aspettaFinestra(kMenu, true);
+    ASSERT_NE(finestraMenu, 0u) << "il menu non si è aperto";
+    // The converter starts beside the menu; it is awaited so that it takes no keys later.
+    ASSERT_NE(aspettaFinestra(kConvertitore), 0u);
+    const QPoint origine = x.geometria(finestraMenu).topLeft();
+
+    // The entry is clicked once its panel is drawn over the spot.
+    const QPoint voce = origine + kVoceRilevo;
+    const QRgb sfondo = x.schermo().pixel(voce);
+    x.clic(origine + kSportello);
+    ASSERT_TRUE(e2e::aspetta([&] { return x.schermo().pixel(voce) != sfondo; })) << "il pannello non si è aperto";
+    QThread::msleep(200);
+    x.clic(voce);
+    const uint32_t ricerca = aspettaFinestra(kRicerca);
+    ASSERT_NE(ricerca, 0u) << "la ricerca del Rilevo non si è aperta";
+    EXPECT_NE(x.finestra(kRilevo, true), 0u);
+    // The program the menu started: the viewer of its folder, working there, without
+    // parameter (the live archive).
+    const qint64 pid = x.processo(ricerca);
+    ASSERT_GT(pid, 0);
+    const QString proc = QStringLiteral("/proc/%1/").arg(pid);
+    EXPECT_EQ(QFileInfo(proc + QStringLiteral("exe")).symLinkTarget(), QDir(cartella).absoluteFilePath("Rilevo"));
+    EXPECT_EQ(QFileInfo(proc + QStringLiteral("cwd")).symLinkTarget(), QDir(cartella).absolutePath());
+    QFile riga(proc + QStringLiteral("cmdline"));
+    ASSERT_TRUE(riga.open(QIODevice::ReadOnly));
+    const QList<QByteArray> argomenti = riga.readAll().split('\0');
+    // argv[0] and the empty piece after its terminating zero.
+    EXPECT_EQ(argomenti.size(), 2) << riga.fileName().toStdString();
+    // The menu stays where it was, with the viewer over it.
+    EXPECT_EQ(x.finestra(kMenu, true), finestraMenu);
+}
+
+TEST_F(Percorso, DeskOneAndADayFindTheFirstRegistrationAndStornoReversesIt)
+{
+    // The desk's working day, typed as day and month: it completes to the current year.
+    const QDate giorno = QDate::fromString(valore("SELECT DataDiLavoro FROM IntestazioneAgenzia").toString(), Qt::ISODate);
+    ASSERT_TRUE(giorno.isValid());
+    ASSERT_EQ(giorno.year(), QDate::currentDate().year());
+    const int primo = valore(QStringLiteral("SELECT MIN(NumeroRegistrazione) FROM Movimenti WHERE Cassa = 1 "
+                                            "AND DataRegistrazione = '%1'")
+                                 .arg(giorno.toString(Qt::ISODate)))
+                          .toInt();
+    ASSERT_GT(primo, 0) << "nessuna registrazione della cassa 1 nel giorno di lavoro";
+    const std::optional<Registrazione> prima = registrazione(primo);
+    ASSERT_TRUE(prima);
+    ASSERT_FALSE(prima->stornato);
+    const int prossimo = valore("SELECT NumRegCassa1 FROM IntestazioneAgenzia").toInt() + 1;
+    ASSERT_FALSE(registrazione(prossimo));
+    db().close();
+
+    avvia(rilevo, QStringLiteral("Rilevo"));
+    ASSERT_NE(aspettaFinestra(kRicerca), 0u) << "la ricerca del Rilevo non si è aperta";
+    // The focus starts in the desk field; Enter moves on as Tab does.
+    x.scrivi(QStringLiteral("1"));
+    x.tasto("Return");
+    x.tasto("Tab");
+    x.scrivi(giorno.toString(QStringLiteral("ddMM")));
+    x.tasto("Tab");
+    x.alt('r');
+    ASSERT_TRUE(x.aspettaFinestra(kRicerca, false)) << "la ricerca è rimasta aperta";
+    QThread::msleep(400);
+
+    x.alt('s');
+    const uint32_t domanda = aspettaFinestra(kBoxRilevo);
+    ASSERT_NE(domanda, 0u) << "nessuna domanda prima dello storno";
+    x.alt('s');
+    // The mirror registration is written, then the program says so in a box of its own.
+    ASSERT_TRUE(e2e::aspetta([&] {
+        const uint32_t w = x.finestra(kBoxRilevo);
+        return w != 0 && w != domanda;
+    })) << "nessun messaggio dopo lo storno";
+    QThread::msleep(300);
+    x.tasto("Return");
+    ASSERT_TRUE(x.aspettaFinestra(kBoxRilevo, false));
+    // Out by a click on "&Uscita": without a window manager nothing gives the keyboard
+    // back to the window once the box has gone.
+    const QRect finestra = x.geometria(x.finestra(kRilevo, true));
+    ASSERT_TRUE(finestra.isValid());
+    x.clic(finestra.topLeft() + kUscita);
+    if (!rilevo.waitForFinished(20000)) {
+        x.schermo().save(QStringLiteral("/tmp/percorso-uscita.png"));
+        FAIL() << "il Rilevo non si è chiuso con Uscita (schermo in /tmp/percorso-uscita.png)";
+    }
+    EXPECT_EQ(rilevo.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(rilevo.exitCode(), 0);
+
+    // The archive holds the mirror on desk 1 with the next number, cross-linked.
+    const std::optional<Registrazione> specchio = registrazione(prossimo);
+    ASSERT_TRUE(specchio) << "nessuna registrazione di storno nell'archivio";
+    EXPECT_TRUE(specchio->storno);
+    EXPECT_EQ(specchio->movimentoStornato, primo);
+    EXPECT_DOUBLE_EQ(specchio->totale, -prima->totale);
+    EXPECT_EQ(specchio->data, giorno);
+    const std::optional<Registrazione> stornata = registrazione(primo);
+    ASSERT_TRUE(stornata);
+    EXPECT_TRUE(stornata->stornato);
+    EXPECT_EQ(stornata->movimentoCheStorna, prossimo);
+    EXPECT_EQ(valore("SELECT NumRegCassa1 FROM IntestazioneAgenzia").toInt(), prossimo);
+}
+
+} // namespace
