@@ -5,6 +5,7 @@
 #include "store/Connection.h"
 
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <QUrl>
 #include <QUrlQuery>
@@ -119,6 +120,43 @@ std::unique_ptr<IdReader> Dialect::idReader(Connection &c, const QString &sql) c
 std::unique_ptr<RowReader> Dialect::rowReader(Connection &c, const QString &sql) const
 {
     return std::make_unique<SqlRowReader>(c, sql);
+}
+
+namespace {
+
+// Forward-only through the driver: SQLite steps its statement one row at a time.
+class SqlRowStream : public RowStream {
+public:
+    SqlRowStream(Connection &c, const QString &sql, const QVariantList &binds) : m_c(c), m_q(c.prepare(sql))
+    {
+        c.bindAll(*m_q, binds);
+        c.exec(*m_q);
+        const QSqlRecord rec = m_q->record();
+        for (int i = 0; i < rec.count(); ++i)
+            m_names << rec.fieldName(i);
+    }
+    ~SqlRowStream() override { m_q->finish(); }
+    QStringList columnNames() const override { return m_names; }
+    bool next() override { return m_q->next(); }
+    void rewind() override
+    {
+        m_q->finish();
+        if (!m_q->exec())
+            m_c.fail(*m_q);
+    }
+    QVariant value(int column) const override { return m_q->value(column); }
+
+private:
+    Connection &m_c;
+    std::unique_ptr<QSqlQuery> m_q;
+    QStringList m_names;
+};
+
+} // namespace
+
+std::unique_ptr<RowStream> Dialect::rowStream(Connection &c, const QString &sql, const QVariantList &binds) const
+{
+    return std::make_unique<SqlRowStream>(c, sql, binds);
 }
 
 QString Dialect::openFailure(const Location &loc, const QString &engineMessage) const

@@ -56,6 +56,22 @@ public:
     virtual bool read(qint64 id, const QList<FieldDef> &fields, QVector<QVariant> &values) = 0;
 };
 
+// The rows of a query read once, front to back, without holding them: the client keeps
+// the row it is on (and what the backend fetches ahead, a bounded batch).
+class RowStream {
+public:
+    virtual ~RowStream() = default;
+    // The result's column names, known once the statement has run.
+    virtual QStringList columnNames() const = 0;
+    // Moves to the next row; false after the last.
+    virtual bool next() = 0;
+    // Back before the first row, to read the same rows again (the ones the statement
+    // selected when it ran, where the backend keeps them).
+    virtual void rewind() = 0;
+    // A value of the row, as the backend gives it (the caller converts it to its field).
+    virtual QVariant value(int column) const = 0;
+};
+
 // Every difference between the backends lives in one of these: types, literals,
 // identity columns, index catalogue, locking.
 class Dialect {
@@ -114,6 +130,9 @@ public:
     // Readers for the cursor's statements; the generic ones go through QtSql.
     virtual std::unique_ptr<IdReader> idReader(Connection &c, const QString &sql) const;
     virtual std::unique_ptr<RowReader> rowReader(Connection &c, const QString &sql) const;
+    // A statement's rows read forward only. Other statements may run on the connection
+    // while the stream is open; the stream reads what was committed when it started.
+    virtual std::unique_ptr<RowStream> rowStream(Connection &c, const QString &sql, const QVariantList &binds) const;
 
     static std::unique_ptr<Dialect> forScheme(const QString &scheme); // throws
 };

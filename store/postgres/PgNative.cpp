@@ -141,6 +141,28 @@ qint64 Result::integer(int row, int col) const
     }
 }
 
+QString Result::columnName(int col) const
+{
+    return QString::fromUtf8(PQfname(m_r, col));
+}
+
+FieldKind Result::naturalKind(int col) const
+{
+    switch (PQftype(m_r, col)) {
+    case Int2Oid:
+    case Int4Oid:
+    case Int8Oid: return FieldKind::Integer;
+    case Float4Oid:
+    case Float8Oid:
+    case NumericOid: return FieldKind::Float;
+    case BoolOid: return FieldKind::Boolean;
+    case DateOid: return FieldKind::Date;
+    case TimeOid: return FieldKind::Time;
+    case TimestampOid: return FieldKind::DateTime;
+    default: return FieldKind::String;
+    }
+}
+
 QVariant Result::value(int row, int col, FieldKind kind) const
 {
     if (PQgetisnull(m_r, row, col))
@@ -306,6 +328,23 @@ namespace {
 }
 
 } // namespace
+
+Result execute(PGconn *conn, const QByteArray &sql, const QVariantList &binds, bool binary)
+{
+    std::vector<QByteArray> texts(size_t(binds.size()));
+    std::vector<const char *> values(size_t(binds.size()), nullptr);
+    for (int i = 0; i < binds.size(); ++i) {
+        bool null = false;
+        texts[size_t(i)] = paramText(binds.at(i), &null);
+        values[size_t(i)] = null ? nullptr : texts[size_t(i)].constData();
+    }
+    PGresult *r = PQexecParams(conn, sql.constData(), int(values.size()), nullptr, values.data(), nullptr, nullptr,
+                               binary ? 1 : 0);
+    const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        fail(conn, r);
+    return Result(r);
+}
 
 Statement::Statement(Connection &c, const QString &sql)
     : m_connection(c), m_conn(handle(c)), m_alive(c.lifetime())

@@ -40,6 +40,9 @@ public:
     // stored value does not fit the kind (an integer out of range, say).
     QVariant value(int row, int col, FieldKind kind) const;
     qint64 integer(int row, int col) const;
+    QString columnName(int col) const;
+    // The field kind a column's server type reads as.
+    FieldKind naturalKind(int col) const;
 
 private:
     pg_result *m_r = nullptr;
@@ -69,6 +72,10 @@ private:
     std::weak_ptr<const void> m_alive;
     QByteArray m_name;
 };
+
+// Runs a statement with its values (sent as text) once, unprepared; rows come back binary
+// when asked. Throws on an error.
+Result execute(pg_conn *conn, const QByteArray &sql, const QVariantList &binds, bool binary);
 
 // A value as libpq's text form of a parameter; null for a blank value.
 QByteArray paramText(const QVariant &v, bool *isNull);

@@ -10,6 +10,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTime>
+#include <QAtomicInteger>
+
+#include <libpq-fe.h>
 
 namespace store {
 
@@ -457,7 +460,78 @@ private:
     pg::Statement m_st;
 };
 
+// Rows fetched from the cursor at a time: a few hundred kilobytes of the transit's lines.
+constexpr int kFetchRows = 2000;
+
+QAtomicInteger<quint64> cursorCount;
+
+class CursorStream : public RowStream {
+public:
+    CursorStream(Connection &c, const QString &sql, const QVariantList &binds)
+        : m_conn(pg::handle(c)), m_alive(c.lifetime()), m_name("mv_cursor_" + QByteArray::number(++cursorCount))
+    {
+        // WITH HOLD: the cursor outlives the transaction it was opened in (or the implicit
+        // one of its own statement), so writes and commits may come between two fetches;
+        // the server keeps its rows, so reading again gives the same ones.
+        pg::execute(m_conn, "DECLARE " + m_name + " SCROLL CURSOR WITH HOLD FOR " + pg::numberedPlaceholders(sql),
+                    binds, false);
+        m_open = true;
+        fetch();
+        for (int i = 0; i < m_batch.columns(); ++i)
+            m_names << m_batch.columnName(i);
+        m_row = -1;
+    }
+    ~CursorStream() override
+    {
+        if (m_open && !m_alive.expired()) {
+            // A failed transaction refuses the close; the cursor then ends with it.
+            PQclear(PQexec(m_conn, ("CLOSE " + m_name).constData()));
+        }
+    }
+    QStringList columnNames() const override { return m_names; }
+    bool next() override
+    {
+        if (m_row + 1 < m_batch.rows()) {
+            ++m_row;
+            return true;
+        }
+        if (m_done)
+            return false;
+        fetch();
+        m_row = 0;
+        return m_batch.rows() > 0;
+    }
+    QVariant value(int column) const override { return m_batch.value(m_row, column, m_batch.naturalKind(column)); }
+    void rewind() override
+    {
+        pg::execute(m_conn, "MOVE ABSOLUTE 0 IN " + m_name, {}, false);
+        fetch();
+        m_row = -1;
+    }
+
+private:
+    void fetch()
+    {
+        m_batch = pg::execute(m_conn, "FETCH FORWARD " + QByteArray::number(kFetchRows) + " FROM " + m_name, {}, true);
+        m_done = m_batch.rows() < kFetchRows;
+    }
+
+    pg_conn *m_conn;
+    std::weak_ptr<const void> m_alive;
+    QByteArray m_name;
+    bool m_open = false;
+    bool m_done = false;
+    pg::Result m_batch;
+    int m_row = -1;
+    QStringList m_names;
+};
+
 } // namespace
+
+std::unique_ptr<RowStream> PostgresDialect::rowStream(Connection &c, const QString &sql, const QVariantList &binds) const
+{
+    return std::make_unique<CursorStream>(c, sql, binds);
+}
 
 std::unique_ptr<IdReader> PostgresDialect::idReader(Connection &c, const QString &sql) const
 {

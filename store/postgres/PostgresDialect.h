@@ -49,6 +49,9 @@ public:
     // once, with binary results: one round trip for each read.
     std::unique_ptr<IdReader> idReader(Connection &c, const QString &sql) const override;
     std::unique_ptr<RowReader> rowReader(Connection &c, const QString &sql) const override;
+    // A server-side cursor fetched in batches: the client holds one batch, and other
+    // statements may run on the connection between two fetches.
+    std::unique_ptr<RowStream> rowStream(Connection &c, const QString &sql, const QVariantList &binds) const override;
 
     // The schema a location names: a plain identifier, "public" when none. Throws for
     // anything else (it goes into SET search_path).

@@ -11,6 +11,8 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
+#include <QUuid>
 #include <QTime>
 
 namespace store {
@@ -481,6 +483,79 @@ std::unique_ptr<IdReader> SqliteDialect::idReader(Connection &c, const QString &
 std::unique_ptr<RowReader> SqliteDialect::rowReader(Connection &c, const QString &sql) const
 {
     return std::make_unique<NativeRowReader>(c, sql);
+}
+
+namespace {
+
+class SnapshotStream : public RowStream {
+public:
+    SnapshotStream(Connection &c, const QString &sql, const QVariantList &binds)
+        : m_name(QStringLiteral("store-lettura-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+    {
+        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        m_db.setDatabaseName(c.location().path);
+        m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=15000"));
+        if (!m_db.open())
+            fail(m_db.lastError());
+        m_q = std::make_unique<QSqlQuery>(m_db);
+        m_q->setForwardOnly(true);
+        if (!m_q->exec(QStringLiteral("BEGIN")))
+            fail(m_q->lastError());
+        m_q = std::make_unique<QSqlQuery>(m_db);
+        m_q->setForwardOnly(true);
+        if (!m_q->prepare(sql))
+            fail(m_q->lastError());
+        for (int i = 0; i < binds.size(); ++i)
+            m_q->bindValue(i, binds.at(i));
+        if (!m_q->exec())
+            fail(m_q->lastError());
+        const QSqlRecord rec = m_q->record();
+        for (int i = 0; i < rec.count(); ++i)
+            m_names << rec.fieldName(i);
+    }
+    ~SnapshotStream() override { release(); }
+    QStringList columnNames() const override { return m_names; }
+    bool next() override { return m_q->next(); }
+    void rewind() override
+    {
+        m_q->finish();
+        if (!m_q->exec())
+            fail(m_q->lastError());
+    }
+    QVariant value(int column) const override { return m_q->value(column); }
+
+private:
+    [[noreturn]] void fail(const QSqlError &e)
+    {
+        const QString message = e.databaseText().trimmed().isEmpty() ? e.text() : e.databaseText().trimmed();
+        release();
+        throw DatabaseError(message);
+    }
+    void release()
+    {
+        if (m_q) {
+            m_q->finish();
+            m_q.reset();
+        }
+        if (m_db.isOpen()) {
+            m_db.exec(QStringLiteral("ROLLBACK"));
+            m_db.close();
+        }
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+
+    QString m_name;
+    QSqlDatabase m_db;
+    std::unique_ptr<QSqlQuery> m_q;
+    QStringList m_names;
+};
+
+} // namespace
+
+std::unique_ptr<RowStream> SqliteDialect::rowStream(Connection &c, const QString &sql, const QVariantList &binds) const
+{
+    return std::make_unique<SnapshotStream>(c, sql, binds);
 }
 
 } // namespace store

@@ -38,6 +38,9 @@ public:
     // keyset of a million rows through the generic layer costs twice as much.
     std::unique_ptr<IdReader> idReader(Connection &c, const QString &sql) const override;
     std::unique_ptr<RowReader> rowReader(Connection &c, const QString &sql) const override;
+    // On a reading connection of its own, in a read transaction: the snapshot of the
+    // archive when it started, read again the same, while the main connection writes.
+    std::unique_ptr<RowStream> rowStream(Connection &c, const QString &sql, const QVariantList &binds) const override;
 };
 
 } // namespace store
