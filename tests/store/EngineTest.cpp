@@ -699,7 +699,7 @@ TEST_P(Engine, AQueryReadOnceGivesTheSameRowsForwardOnly)
     int rest = 0;
     for (; !once->eof(); once->next())
         ++rest;
-    EXPECT_EQ(rest, 6);
+    EXPECT_EQ(rest, 7); // the second of eight, and the six after it
 
     // Going back or jumping is refused by name; the cursor stays where it was.
     once->first();
