@@ -10,6 +10,7 @@ export QT_QPA_PLATFORM=offscreen
 if [ -z "${MORAVISTA_PG_URL:-}" ]; then
   . ./scripts/pg-test-cluster.sh
   trap pg_test_cluster_stop EXIT
+  trap 'exit 130' INT TERM  # the cluster is stopped on an interrupt too
   pg_test_cluster_start || echo "NOTE: no PostgreSQL server for this run: its test cases are skipped" >&2
 fi
 cd build
