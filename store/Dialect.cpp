@@ -159,6 +159,14 @@ std::unique_ptr<RowStream> Dialect::rowStream(Connection &c, const QString &sql,
     return std::make_unique<SqlRowStream>(c, sql, binds);
 }
 
+FieldKind Dialect::kindOf(const QList<FieldDef> &fields, const QString &name)
+{
+    for (const FieldDef &f : fields)
+        if (f.name.compare(name, Qt::CaseInsensitive) == 0)
+            return f.kind;
+    return FieldKind::Integer;
+}
+
 QString Dialect::openFailure(const Location &loc, const QString &engineMessage) const
 {
     return QStringLiteral("Impossibile aprire l'archivio %1: %2").arg(loc.url, engineMessage);

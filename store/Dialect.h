@@ -101,6 +101,8 @@ public:
     // After rows were written with their identities given (a copy): the next identity
     // the table hands out follows the highest one.
     virtual QStringList identityResetSql(const QString &, const QString &) const { return {}; }
+    // The kind of the field of that name (any case) among `fields`; Integer when none.
+    static FieldKind kindOf(const QList<FieldDef> &fields, const QString &name);
     // Name under which the primary index of a table is stored.
     static QString primaryIndexName(const QString &table) { return table + QStringLiteral("_pk"); }
 

@@ -329,16 +329,29 @@ namespace {
 
 } // namespace
 
+namespace {
+
+// The values of a statement in libpq's text form (null pointers for blanks).
+struct ParamTexts {
+    explicit ParamTexts(const QVariantList &binds) : texts(size_t(binds.size())), values(size_t(binds.size()), nullptr)
+    {
+        for (int i = 0; i < binds.size(); ++i) {
+            bool null = false;
+            texts[size_t(i)] = paramText(binds.at(i), &null);
+            values[size_t(i)] = null ? nullptr : texts[size_t(i)].constData();
+        }
+    }
+    int count() const { return int(values.size()); }
+    std::vector<QByteArray> texts;
+    std::vector<const char *> values;
+};
+
+} // namespace
+
 Result execute(PGconn *conn, const QByteArray &sql, const QVariantList &binds, bool binary)
 {
-    std::vector<QByteArray> texts(size_t(binds.size()));
-    std::vector<const char *> values(size_t(binds.size()), nullptr);
-    for (int i = 0; i < binds.size(); ++i) {
-        bool null = false;
-        texts[size_t(i)] = paramText(binds.at(i), &null);
-        values[size_t(i)] = null ? nullptr : texts[size_t(i)].constData();
-    }
-    PGresult *r = PQexecParams(conn, sql.constData(), int(values.size()), nullptr, values.data(), nullptr, nullptr,
+    const ParamTexts params(binds);
+    PGresult *r = PQexecParams(conn, sql.constData(), params.count(), nullptr, params.values.data(), nullptr, nullptr,
                                binary ? 1 : 0);
     const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
@@ -376,14 +389,8 @@ Result Statement::run(int count, const char *const *values)
 
 Result Statement::exec(const QVariantList &binds)
 {
-    std::vector<QByteArray> texts(size_t(binds.size()));
-    std::vector<const char *> values(size_t(binds.size()), nullptr);
-    for (int i = 0; i < binds.size(); ++i) {
-        bool null = false;
-        texts[size_t(i)] = paramText(binds.at(i), &null);
-        values[size_t(i)] = null ? nullptr : texts[size_t(i)].constData();
-    }
-    return run(int(values.size()), values.data());
+    const ParamTexts params(binds);
+    return run(params.count(), params.values.data());
 }
 
 Result Statement::exec(qint64 id)

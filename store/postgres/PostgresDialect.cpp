@@ -179,10 +179,7 @@ QStringList PostgresDialect::createIndexSql(const QString &table, const IndexDef
 {
     QStringList cols;
     for (const QString &name : index.fields) {
-        FieldKind kind = FieldKind::Integer;
-        for (const FieldDef &f : fields)
-            if (f.name.compare(name, Qt::CaseInsensitive) == 0)
-                kind = f.kind;
+        const FieldKind kind = kindOf(fields, name);
         const bool ci = index.options.testFlag(IndexOption::CaseInsensitive) && kind == FieldKind::String;
         cols << orderTerm(name, kind, ci);
     }
