@@ -30,7 +30,7 @@ BulkLoad::BulkLoad(const QString &path)
     QFile::remove(path + QStringLiteral("-shm"));
     {
         // The layout comes from the engine, as for any archive.
-        store::Connection c(QStringLiteral("sqlite:") + path);
+        store::Connection c(QStringLiteral("sqlite:") + path, {}, store::OpenMode::Create);
         store::createSchema(c, false);
     }
     check(sqlite3_open(path.toUtf8().constData(), &m_db), m_db, "open");

@@ -1,6 +1,9 @@
 #include "Paths.h"
+#include "Files.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QtGlobal>
 
@@ -62,9 +65,27 @@ QString Paths::settingsFile()
     return QDir(configDir()).absoluteFilePath(QStringLiteral("moravista.ini"));
 }
 
+static void makePath(const QString &dir, QFileDevice::Permissions permissions)
+{
+    // One level at a time, so that every folder made here gets the permissions whatever
+    // the umask.
+    const QString clean = QDir::cleanPath(QDir(dir).absolutePath());
+    if (QFileInfo::exists(clean))
+        return;
+    makePath(QFileInfo(clean).path(), permissions);
+    if (QDir().mkdir(clean))
+        QFile::setPermissions(clean, permissions);
+}
+
 QString Paths::ensure(const QString &dir)
 {
-    QDir().mkpath(dir);
+    makePath(dir, Files::folderPermissions());
+    return dir;
+}
+
+QString Paths::ensureArchiveDir(const QString &dir)
+{
+    makePath(dir, Files::folderPermissions(true));
     return dir;
 }
 

@@ -17,8 +17,11 @@ public:
     static QString engineConfigFile();
     static QString settingsFile();
 
-    // Creates the folder when missing and returns it.
+    // Creates the folder when missing and returns it. The folders it creates are the
+    // owner's alone (those of the archives may be shared with the group, see Files);
+    // folders that exist are left as they are.
     static QString ensure(const QString &dir);
+    static QString ensureArchiveDir(const QString &dir);
 };
 
 } // namespace platform

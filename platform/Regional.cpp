@@ -1,4 +1,5 @@
 #include "Regional.h"
+#include "Error.h"
 #include "Settings.h"
 #include "Clock.h"
 
@@ -163,6 +164,10 @@ Regional::Regional()
     if (!loc.isEmpty())
         m_locale = QLocale(loc);
     m_shortDate = Settings::value(QStringLiteral("Regional/ShortDate"), QStringLiteral("dd/MM/yyyy")).toString();
+    if (const QString why = shortDateFormatProblem(m_shortDate); !why.isEmpty())
+        throw Error(QStringLiteral("Impostazione Regional/ShortDate non utilizzabile ('%1'): %2. "
+                                   "Correggerla nelle impostazioni (per esempio dd/MM/yyyy).")
+                        .arg(m_shortDate, why));
     m_longDate = Settings::value(QStringLiteral("Regional/LongDate"), QStringLiteral("dddd d MMMM yyyy")).toString();
     m_time = Settings::value(QStringLiteral("Regional/Time"), QStringLiteral("HH:mm:ss")).toString();
     m_decimal = settingChar("Regional/DecimalSeparator", u',');
@@ -180,6 +185,43 @@ const Regional &Regional::current()
 void Regional::reload()
 {
     instanceSlot().reset(new Regional());
+}
+
+QString Regional::shortDateFormatProblem(const QString &format)
+{
+    if (format.trimmed().isEmpty())
+        return QStringLiteral("il formato è vuoto");
+    QStringList parts;
+    QChar separator;
+    QString run;
+    for (QChar c : format) {
+        if (c.isLetter()) {
+            run += c;
+            continue;
+        }
+        if (c.isDigit() || c == u'\'' || (!separator.isNull() && c != separator))
+            return QStringLiteral("giorno, mese e anno vanno separati da uno stesso segno");
+        separator = c;
+        parts << run;
+        run.clear();
+    }
+    parts << run;
+    if (parts.size() != 3)
+        return QStringLiteral("servono giorno, mese e anno, separati da uno stesso segno");
+    int day = 0, month = 0, year = 0;
+    for (const QString &p : parts) {
+        if (p == u"d" || p == u"dd")
+            ++day;
+        else if (p == u"M" || p == u"MM")
+            ++month;
+        else if (p == u"yy" || p == u"yyyy")
+            ++year;
+        else
+            return QStringLiteral("'%1' non è un giorno (d, dd), un mese in cifre (M, MM) o un anno (yy, yyyy)").arg(p);
+    }
+    if (day != 1 || month != 1 || year != 1)
+        return QStringLiteral("servono giorno, mese e anno, una volta ciascuno");
+    return QString();
 }
 
 QChar Regional::dateSeparator() const

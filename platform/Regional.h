@@ -18,7 +18,13 @@ class Regional {
 public:
     static const Regional &current();
     // Reads the settings again (after the settings file or MORAVISTA_HOME changed).
+    // A short date format the engine could not read dates back with is refused
+    // (platform::Error naming the setting); the formats in force stay as they were.
     static void reload();
+    // Why a short date format cannot be used (empty when it can): dates are written in
+    // it and read back, so it needs day, month and year in digits, once each, between
+    // one same separator.
+    static QString shortDateFormatProblem(const QString &format);
 
     QString shortDateFormat() const { return m_shortDate; }
     QString longDateFormat() const { return m_longDate; }

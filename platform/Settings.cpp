@@ -1,4 +1,6 @@
 #include "Settings.h"
+#include "Error.h"
+#include "Files.h"
 #include "Paths.h"
 
 #include <QSettings>
@@ -14,9 +16,20 @@ QVariant Settings::value(const QString &key, const QVariant &fallback)
 void Settings::setValue(const QString &key, const QVariant &value)
 {
     Paths::ensure(Paths::configDir());
-    QSettings s(Paths::settingsFile(), QSettings::IniFormat);
+    const QString file = Paths::settingsFile();
+    if (Files::isReadOnly(file))
+        throw Error(QStringLiteral("Le impostazioni %1 sono in sola lettura: l'impostazione %2 non è stata salvata")
+                        .arg(file, key));
+    Files::restrictToOwner(file);
+    QSettings s(file, QSettings::IniFormat);
+    if (s.status() == QSettings::FormatError)
+        throw Error(QStringLiteral("Le impostazioni %1 sono danneggiate: l'impostazione %2 non è stata salvata")
+                        .arg(file, key));
     s.setValue(key, value);
     s.sync();
+    if (s.status() != QSettings::NoError)
+        throw Error(QStringLiteral("Impossibile salvare l'impostazione %1 in %2 (file in sola lettura o disco pieno)")
+                        .arg(key, file));
 }
 
 } // namespace platform

@@ -10,6 +10,8 @@ namespace platform {
 class Settings {
 public:
     static QVariant value(const QString &key, const QVariant &fallback = QVariant());
+    // Written at once, readable by the owner only; throws platform::Error when the file
+    // cannot be written (read-only, disk full, damaged).
     static void setValue(const QString &key, const QVariant &value);
 };
 

@@ -1,11 +1,27 @@
 #include "Storno.h"
-#include "UDmRilevo.h"
 
 #include "shared/NordaLib.h"
 
 namespace rilevo {
 
-ReversalOutcome requestReversal(TDmRilevo &dm)
+namespace {
+
+ReversalOutcome outcomeOf(TDmRilevo::EsitoStorno::Stato stato)
+{
+    using S = TDmRilevo::EsitoStorno::Stato;
+    switch (stato) {
+    case S::Stornata: return ReversalOutcome::Done;
+    case S::GiaStornata: return ReversalOutcome::AlreadyReversed;
+    case S::EStorno: return ReversalOutcome::IsAReversal;
+    case S::RiportoSaldi: return ReversalOutcome::CarryForward;
+    case S::Scomparsa: return ReversalOutcome::Gone;
+    }
+    return ReversalOutcome::Gone;
+}
+
+} // namespace
+
+ReversalOutcome requestReversal(TDmRilevo &dm, TDmRilevo::EsitoStorno *esito)
 {
     store::Table &m = dm.TbMovimenti;
     if (!m.active() || m.isEmpty()) {
@@ -13,24 +29,22 @@ ReversalOutcome requestReversal(TDmRilevo &dm)
         Avviso(QStringLiteral("Nessuna registrazione da stornare: cercare prima la registrazione."));
         return ReversalOutcome::NothingShown;
     }
-    // The line break of the two-line warnings is the platform's own.
-    if (m.fieldByName(QStringLiteral("Stornato")).asBoolean()) {
-        Avviso(QStringLiteral("Storno impossibile!\nQuesta registrazione risulta già stornata dalla registrazione n. ")
-               + m.fieldByName(QStringLiteral("MovimentoCheStorna")).asString() + QStringLiteral("."));
-        return ReversalOutcome::AlreadyReversed;
-    }
-    if (m.fieldByName(QStringLiteral("Storno")).asBoolean()) {
-        Avviso(QStringLiteral("Storno impossibile!\nQuesta registrazione è lo storno della registrazione n. ")
-               + m.fieldByName(QStringLiteral("MovimentoStornato")).asString() + QStringLiteral("."));
-        return ReversalOutcome::IsAReversal;
-    }
-    if (m.fieldByName(QStringLiteral("NumeroRegistrazione")).asString() == u"0") {
-        Avviso(QStringLiteral("Non è possibile stornare la registrazione di Riporto Saldi!"));
-        return ReversalOutcome::CarryForward;
+    if (const auto rifiuto = TDmRilevo::Rifiuto(m)) {
+        Avviso(rifiuto->rifiuto);
+        return outcomeOf(rifiuto->stato);
     }
     if (!Conferma(QStringLiteral("Confermi lo storno di questa registrazione?")))
         return ReversalOutcome::Declined;
-    dm.StornaRegistrazione();
+    const TDmRilevo::EsitoStorno fatto = dm.StornaRegistrazione();
+    if (esito)
+        *esito = fatto;
+    if (fatto.stato != TDmRilevo::EsitoStorno::Stato::Stornata) {
+        Avviso(fatto.rifiuto);
+        return outcomeOf(fatto.stato);
+    }
+    Messaggio(QStringLiteral("Registrazione stornata!"));
+    for (const QString &avviso : fatto.avvisi)
+        Avviso(avviso);
     return ReversalOutcome::Done;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-class TDmRilevo;
+#include "rilevo/UDmRilevo.h"
 
 namespace rilevo {
 
@@ -11,10 +11,13 @@ enum class ReversalOutcome {
     IsAReversal,      // "è lo storno"
     CarryForward,     // number 0
     NothingShown,     // no registration on screen
+    Gone,             // the registration left the archive since it was shown
 };
 
 // What the "&Storno" button does (and `lombrivo storno` through the same code): the
-// refusals, the question, then the reversal of the browser's current registration.
-ReversalOutcome requestReversal(TDmRilevo &dm);
+// refusals, the question, the reversal of the browser's current registration, then its
+// boxes: "Registrazione stornata!" and the warnings it left, or the refusal when another
+// desk got there first. The reversal's own result goes to `esito` when given.
+ReversalOutcome requestReversal(TDmRilevo &dm, TDmRilevo::EsitoStorno *esito = nullptr);
 
 } // namespace rilevo

@@ -5,8 +5,8 @@
 #include "platform/Regional.h"
 #include "store/Connection.h"
 #include "store/Error.h"
+#include "store/agency/Schema.h"
 
-#include <QPair>
 
 namespace {
 
@@ -36,12 +36,60 @@ void tabella(store::Table &t, const char *name, const QString &database, const c
     t.setTableName(QString::fromLatin1(file));
 }
 
-// The key of the new registration, on a row being appended to one of its tables.
-void nuovaChiave(store::Table &t, int cassa, int numero, const QDate &data)
+const QString kSospesi = QStringLiteral("EsitiInSospeso.db");
+
+store::Field &campo(const store::DataSet &ds, const char *name)
 {
-    t.fieldByName(QStringLiteral("Cassa")).setAsInteger(cassa);
-    t.fieldByName(QStringLiteral("NumeroRegistrazione")).setAsInteger(numero);
-    t.fieldByName(QStringLiteral("DataRegistrazione")).setAsDate(data);
+    return ds.fieldByName(QString::fromLatin1(name));
+}
+
+// The key of the new registration, on a row being appended to one of its tables.
+void scriviChiave(store::Table &t, const TDmRilevo::Chiave &k)
+{
+    campo(t, "Cassa").setAsInteger(k.cassa);
+    campo(t, "NumeroRegistrazione").setAsInteger(k.numero);
+    campo(t, "DataRegistrazione").setAsDate(k.data);
+}
+
+QDateTime mezzanotte(const QDate &d)
+{
+    return QDateTime(d, QTime(0, 0));
+}
+
+// How the rows of a table are copied onto the new registration: the fields taken as they
+// are and the amounts taken negated.
+struct Copia {
+    QList<const char *> uguali;
+    QList<const char *> negati;
+};
+
+const Copia kCopiaMovimento{{"Agente", "Zona", "CausaleMastrino", "CausaleC", "ImpR", "AliR"}, {"TotaleOperazione"}};
+const Copia kCopiaColonne{{"Colonna", "Polizza", "Quietanza", "Spef", "CausaleMastrino"},
+                          {"ColonnaEntrata", "ColonnaUscita"}};
+const Copia kCopiaFinanziario{{"ABICAB", "NumeroCC", "Ragioneria", "DataValuta", "DataEC", "CausaleMastrino"},
+                              {"ContanteLire", "ContanteEuro", "AssegnoLire", "AssegnoEuro"}};
+// The ledger mirror keeps the amounts (its sides are swapped instead) and the line's
+// number, which keeps the ledger key unique when a registration has several lines.
+const Copia kCopiaCoge{{"Riga", "NumeroDocumento", "DataDocumento", "Riferimento", "Anno", "Causale", "Conto",
+                        "Contropartita", "Abbuono", "ImportoEntrata", "ImportoUscita", "Varie"},
+                       {}};
+
+// Appends to `a` a row of the new registration copied from the current row of `da`; the
+// caller sets what else the row needs, and posts it.
+void copiaRiga(const store::DataSet &da, store::Table &a, const Copia &copia, const TDmRilevo::Chiave &nuova)
+{
+    a.append();
+    scriviChiave(a, nuova);
+    for (const char *f : copia.uguali)
+        campo(a, f).setValue(campo(da, f).value());
+    for (const char *f : copia.negati)
+        campo(a, f).setAsFloat(campo(da, f).asFloat() * -1.0);
+}
+
+TDmRilevo::Chiave chiaveDi(const store::DataSet &ds)
+{
+    return {campo(ds, "Cassa").asInteger(), campo(ds, "NumeroRegistrazione").asInteger(),
+            campo(ds, "DataRegistrazione").asDate()};
 }
 
 // Closes the reversal's own tables on every way out, so that a failure leaves none open.
@@ -118,6 +166,7 @@ TDmRilevo::TDmRilevo(const QStringList &arguments, QObject *parent)
                   QStringLiteral("where Cassa = :Cassa and DataRegistrazione = :Data and NumeroRegistrazione = :Numero ")});
     Anticipi.setObjectName(QStringLiteral("Anticipi"));
     Anticipi.setTableName(QStringLiteral("Titoli.db"));
+    tabella(TbSospesi, "TbSospesi", kLombrivo, "EsitiInSospeso.db");
     Lalias.setObjectName(QStringLiteral("Lalias"));
 
     dsCausali.setDataSet(&TbCausali);
@@ -133,7 +182,7 @@ TDmRilevo::~TDmRilevo()
     for (store::DataSet *ds : std::initializer_list<store::DataSet *>{
              &TbColonne, &TbFinanziario, &TbCassetto, &TbAssegni, &TbTitoli, &TbMovimenti, &QSaldo, &QSquadratura,
              &TbCausali, &LeCausali, &TbZone, &TbProduttori, &TbAgenzia, &TbM2, &TbCol2, &TbF2, &TbCoge, &QCoge,
-             &Anticipi}) {
+             &Anticipi, &TbSospesi}) {
         ds->afterScroll = nullptr;
         ds->onCalcFields = nullptr;
         try {
@@ -148,6 +197,14 @@ void TDmRilevo::DmRilevoCreate(const QStringList &arguments)
     TbAgenzia.open();
     ValoreEuro = TbAgenzia.fieldByName(QStringLiteral("ValoreEuro")).asFloat();
     TbAgenzia.close();
+
+    // Marks of the historical archive that earlier reversals left for later. A failure
+    // here stops nothing: they stay for the next reversal.
+    try {
+        AvvisiApertura = CompletaEsitiStorico(&EsitiRegistratiApertura);
+    } catch (const std::exception &e) {
+        AvvisiApertura << QString::fromUtf8(e.what());
+    }
 
     if (arguments.value(0) != u"S") {
         Database.setAliasName(kLombrivo);
@@ -302,7 +359,8 @@ void TDmRilevo::TbColonneCalcFields()
                     - TbColonne.fieldByName(QStringLiteral("ColonnaUscita")).asFloat());
 }
 
-void TDmRilevo::segnaAnticipo(const QString &alias, const QString &polizza, const QString &quietanza)
+void TDmRilevo::segnaAnticipo(const QString &alias, const QString &polizza, const QString &quietanza,
+                              const QString &esito)
 {
     Anticipi.close();
     Anticipi.setDatabaseName(alias);
@@ -314,7 +372,7 @@ void TDmRilevo::segnaAnticipo(const QString &alias, const QString &polizza, cons
     if (Anticipi.recordCount() > 0) {
         Anticipi.first();
         Anticipi.edit();
-        Anticipi.fieldByName(QStringLiteral("Esito")).setAsString(QStringLiteral("A"));
+        campo(Anticipi, "Esito").setAsString(esito);
         Anticipi.post();
     }
     Anticipi.setFilter(QString());
@@ -329,116 +387,62 @@ void TDmRilevo::riallinea()
         TbMovimenti.refresh();
 }
 
-void TDmRilevo::StornaRegistrazione()
+std::optional<TDmRilevo::EsitoStorno> TDmRilevo::Rifiuto(const store::DataSet &r)
+{
+    EsitoStorno e;
+    // The line break of the two-line warnings is the platform's own.
+    if (campo(r, "Stornato").asBoolean()) {
+        e.stato = EsitoStorno::Stato::GiaStornata;
+        e.rifiuto = QStringLiteral("Storno impossibile!\nQuesta registrazione risulta già stornata dalla registrazione n. ")
+            + campo(r, "MovimentoCheStorna").asString() + QStringLiteral(".");
+    } else if (campo(r, "Storno").asBoolean()) {
+        e.stato = EsitoStorno::Stato::EStorno;
+        e.rifiuto = QStringLiteral("Storno impossibile!\nQuesta registrazione è lo storno della registrazione n. ")
+            + campo(r, "MovimentoStornato").asString() + QStringLiteral(".");
+    } else if (campo(r, "NumeroRegistrazione").asString() == u"0") {
+        e.stato = EsitoStorno::Stato::RiportoSaldi;
+        e.rifiuto = QStringLiteral("Non è possibile stornare la registrazione di Riporto Saldi!");
+    } else {
+        return std::nullopt;
+    }
+    return e;
+}
+
+TDmRilevo::EsitoStorno TDmRilevo::StornaRegistrazione()
 {
     if (m_storico)
         throw store::DatabaseError(QStringLiteral("Lo storno si esegue solo sull'archivio corrente."));
     if (!m_view)
         throw store::DatabaseError(QStringLiteral("Cassa operativa sconosciuta: storno impossibile."));
     const int numeroCassa = m_view->NumeroCassa();
-
     // The reversed registration, as the browser shows it now.
-    auto campo = [this](const char *name) -> store::Field & {
-        return TbMovimenti.fieldByName(QString::fromLatin1(name));
-    };
-    const int cassaStornata = campo("Cassa").asInteger();
-    const int numeroStornato = campo("NumeroRegistrazione").asInteger();
-    const QDate dataStornata = campo("DataRegistrazione").asDate();
-    QList<QPair<QString, QString>> anticipi;
+    const Chiave stornata = chiaveDi(TbMovimenti);
 
+    EsitoStorno esito;
     try {
-        // One transaction for every write: the counter is read under the archive's
-        // write lock, so two desks never take the same number, and a failure at any step
-        // leaves the archive as it was.
+        // One transaction for every write: it takes the archive's write lock first, so
+        // that the registration is read again, the counter read and advanced, with no
+        // other desk in between; a failure at any step leaves the archive as it was.
         store::Transaction transazione(kLombrivo);
-        transazione.connection().lockTable(QStringLiteral("IntestazioneAgenzia.DB"));
-        ChiudiTutte chiudi{{&TbM2, &TbCol2, &TbF2, &TbCoge, &QCoge, &Anticipi}};
+        ChiudiTutte chiudi{{&TbM2, &TbCol2, &TbF2, &TbCoge, &QCoge, &Anticipi, &TbSospesi}};
 
-        // 1. New key
-        const int numero = ProssimoNumRegCassa(TbAgenzia, numeroCassa);
-        const QDate data = DataLavoroCassa(TbAgenzia, numeroCassa);
-
-        // 2. New registration
-        TbM2.open();
-        TbM2.append();
-        auto m2 = [this](const char *name) -> store::Field & { return TbM2.fieldByName(QString::fromLatin1(name)); };
-        nuovaChiave(TbM2, numeroCassa, numero, data);
-        for (const char *f : {"Agente", "Zona", "CausaleMastrino", "CausaleC", "ImpR", "AliR"})
-            m2(f).setValue(campo(f).value());
-        m2("TotaleOperazione").setAsFloat(campo("TotaleOperazione").asFloat() * -1.0);
-        const QDateTime adesso = platform::Clock::now();
-        m2("DataOperazione").setAsDate(adesso.date());
-        m2("OraOperazione").setAsDateTime(QDateTime(platform::zeroDate(), adesso.time()));
-        m2("DescrizioneOperazione").setAsString(QStringLiteral("Storno Op.N. ") + QString::number(numeroStornato)
-                                                + QStringLiteral("-")
-                                                + platform::Regional::current().shortDate(dataStornata));
-        m2("Storno").setAsBoolean(true);
-        m2("Stornato").setAsBoolean(false);
-        m2("MovimentoStornato").setAsInteger(numeroStornato);
-        TbM2.post();
-        const QString descrizione = m2("DescrizioneOperazione").asString();
-
-        // 3. Mark the reversed registration
-        TbMovimenti.edit();
-        campo("Stornato").setAsBoolean(true);
-        campo("MovimentoCheStorna").setAsInteger(numero);
-        TbMovimenti.post();
-
-        // 4. Column lines, negated; advance settlements give their title back.
-        TbCol2.open();
-        for (TbColonne.first(); !TbColonne.eof(); TbColonne.next()) {
-            auto c = [this](const char *name) -> store::Field & { return TbColonne.fieldByName(QString::fromLatin1(name)); };
-            auto c2 = [this](const char *name) -> store::Field & { return TbCol2.fieldByName(QString::fromLatin1(name)); };
-            TbCol2.append();
-            nuovaChiave(TbCol2, numeroCassa, numero, data);
-            for (const char *f : {"Colonna", "Polizza", "Quietanza", "Spef", "CausaleMastrino"})
-                c2(f).setValue(c(f).value());
-            c2("DescrizioneOperazione").setAsString(descrizione);
-            c2("ColonnaEntrata").setAsFloat(c("ColonnaEntrata").asFloat() * -1.0);
-            c2("ColonnaUscita").setAsFloat(c("ColonnaUscita").asFloat() * -1.0);
-            TbCol2.post();
-            if (c("CausaleMastrino").asString() == u"MO34" && c("Colonna").asString() == u"AGEN") {
-                const QPair<QString, QString> titolo{c("Polizza").asString(), c("Quietanza").asString()};
-                segnaAnticipo(kLombrivo, titolo.first, titolo.second);
-                anticipi << titolo;
-            }
+        const LettureSottoBlocco lette = leggiSottoBlocco(transazione.connection(), stornata, numeroCassa); // 1
+        if (lette.rifiuto) {
+            esito = *lette.rifiuto;
+        } else {
+            const Chiave &nuova = lette.nuova;
+            const QString descrizione = scriviRegistrazione(nuova, stornata);  // 2
+            segnaStornata(nuova.numero);                                       // 3
+            copiaColonne(nuova, descrizione);                                  // 4
+            copiaFinanziario(nuova);                                           // 5-6
+            cancellaAssegniETitoli();                                          // 7-8
+            StornaCoge(stornata.cassa, stornata.numero, nuova.cassa, nuova.numero, nuova.data, stornata.data,
+                       descrizione);                                           // 9
+            chiudiTabelleStorno();                                             // 10
+            IncrementaNumRegCassa(TbAgenzia, numeroCassa);                     // 11
+            transazione.commit();
+            esito.nuova = nuova;
         }
-
-        // 5-6. Drawer and bank lines, negated. A registration without a drawer row gets
-        // no drawer line: an empty one would pass for a bank row.
-        TbF2.open();
-        auto copiaFinanziario = [&](store::Table &da) {
-            for (da.first(); !da.eof(); da.next()) {
-                TbF2.append();
-                auto f2 = [this](const char *name) -> store::Field & { return TbF2.fieldByName(QString::fromLatin1(name)); };
-                nuovaChiave(TbF2, numeroCassa, numero, data);
-                for (const char *f : {"ABICAB", "NumeroCC", "Ragioneria", "DataValuta", "DataEC", "CausaleMastrino"})
-                    f2(f).setValue(da.fieldByName(QString::fromLatin1(f)).value());
-                for (const char *f : {"ContanteLire", "ContanteEuro", "AssegnoLire", "AssegnoEuro"})
-                    f2(f).setAsFloat(da.fieldByName(QString::fromLatin1(f)).asFloat() * -1.0);
-                TbF2.post();
-            }
-        };
-        copiaFinanziario(TbCassetto);
-        copiaFinanziario(TbFinanziario);
-
-        // 7-8. Cheques and titles of the reversed registration go.
-        for (store::Table *t : {&TbAssegni, &TbTitoli}) {
-            t->first();
-            while (!t->isEmpty())
-                t->remove();
-        }
-
-        // 9. Ledger
-        StornaCoge(cassaStornata, numeroStornato, numeroCassa, numero, data, dataStornata, descrizione);
-
-        // 10-11. Close, advance the desk's counter, commit.
-        TbM2.close();
-        TbCol2.close();
-        TbF2.close();
-        IncrementaNumRegCassa(TbAgenzia, numeroCassa);
-        transazione.commit();
-        UltimoStorno = {numeroCassa, numero, data};
     } catch (...) {
         // Rolled back: show the archive as it is again, then let the error be reported.
         try {
@@ -450,20 +454,182 @@ void TDmRilevo::StornaRegistrazione()
 
     riallinea();
     TbMovimentiAfterScroll();
-
-    // The settled titles of the historical archive (another archive, outside the
-    // transaction; marking twice does no harm).
-    QString erroreStorico;
-    try {
-        for (const auto &titolo : anticipi)
-            if (Lalias.AliasExists(kStorico))
-                segnaAnticipo(kStorico, titolo.first, titolo.second);
-    } catch (const std::exception &e) {
-        erroreStorico = QString::fromUtf8(e.what());
+    // The reversal is committed: whatever happens to the historical archive now is a
+    // warning, never a failure of the reversal (its marks stay recorded for later).
+    if (esito.stato == EsitoStorno::Stato::Stornata) {
+        try {
+            esito.avvisi = CompletaEsitiStorico();
+        } catch (const std::exception &e) {
+            esito.avvisi << QStringLiteral("Esiti dell'archivio storico non registrati: %1\nRestano in sospeso e "
+                                           "verranno registrati al prossimo storno, alla prossima apertura di Rilevo "
+                                           "o con il comando lombrivo anticipi.")
+                                .arg(QString::fromUtf8(e.what()));
+        }
     }
-    Messaggio(QStringLiteral("Registrazione stornata!"));
-    if (!erroreStorico.isEmpty())
-        throw store::DatabaseError(QStringLiteral("Esito \"A\" non registrato nell'archivio storico: ") + erroreStorico);
+    return esito;
+}
+
+TDmRilevo::LettureSottoBlocco TDmRilevo::leggiSottoBlocco(store::Connection &archivio, const Chiave &stornata,
+                                                         int cassa)
+{
+    // Everything the reversal decides on is read here, inside its transaction and under
+    // the archive's write lock, and nowhere else: another desk may have reversed the
+    // registration since it was shown, or advanced the counter.
+    archivio.lockTable(QStringLiteral("IntestazioneAgenzia.DB"));
+    LettureSottoBlocco lette;
+    TbM2.open();
+    if (!TbM2.findKey({stornata.cassa, stornata.numero, mezzanotte(stornata.data)})) {
+        EsitoStorno e;
+        e.stato = EsitoStorno::Stato::Scomparsa;
+        e.rifiuto = QStringLiteral("Storno impossibile!\nLa registrazione n. %1 del %2 della cassa %3 non è più nell'archivio.")
+                        .arg(stornata.numero)
+                        .arg(platform::Regional::current().shortDate(stornata.data))
+                        .arg(stornata.cassa);
+        lette.rifiuto = e;
+        return lette;
+    }
+    lette.rifiuto = Rifiuto(TbM2);
+    if (lette.rifiuto)
+        return lette;
+    // A damaged header is refused here, before anything is written.
+    ControllaIntestazioneCassa(TbAgenzia, cassa);
+    lette.nuova = {cassa, ProssimoNumRegCassa(TbAgenzia, cassa), DataLavoroCassa(TbAgenzia, cassa)};
+    return lette;
+}
+
+QString TDmRilevo::scriviRegistrazione(const Chiave &nuova, const Chiave &stornata)
+{
+    copiaRiga(TbMovimenti, TbM2, kCopiaMovimento, nuova);
+    const QDateTime adesso = platform::Clock::now();
+    campo(TbM2, "DataOperazione").setAsDate(adesso.date());
+    campo(TbM2, "OraOperazione").setAsDateTime(QDateTime(platform::zeroDate(), adesso.time()));
+    campo(TbM2, "DescrizioneOperazione")
+        .setAsString(QStringLiteral("Storno Op.N. ") + QString::number(stornata.numero) + QStringLiteral("-")
+                     + platform::Regional::current().shortDate(stornata.data));
+    campo(TbM2, "Storno").setAsBoolean(true);
+    campo(TbM2, "Stornato").setAsBoolean(false);
+    campo(TbM2, "MovimentoStornato").setAsInteger(stornata.numero);
+    TbM2.post();
+    // As posted: the field keeps at most its 30 characters.
+    return campo(TbM2, "DescrizioneOperazione").asString();
+}
+
+void TDmRilevo::segnaStornata(int numeroNuovo)
+{
+    TbMovimenti.edit();
+    campo(TbMovimenti, "Stornato").setAsBoolean(true);
+    campo(TbMovimenti, "MovimentoCheStorna").setAsInteger(numeroNuovo);
+    TbMovimenti.post();
+}
+
+void TDmRilevo::copiaColonne(const Chiave &nuova, const QString &descrizione)
+{
+    TbCol2.open();
+    // The historical archive is another archive, outside this transaction: its marks are
+    // recorded here, with the reversal, and made once it is committed.
+    const bool storico = Lalias.AliasExists(kStorico);
+    for (TbColonne.first(); !TbColonne.eof(); TbColonne.next()) {
+        copiaRiga(TbColonne, TbCol2, kCopiaColonne, nuova);
+        campo(TbCol2, "DescrizioneOperazione").setAsString(descrizione);
+        TbCol2.post();
+        // An advance settled on the agency column gives its title back.
+        if (campo(TbColonne, "CausaleMastrino").asString() != u"MO34" || campo(TbColonne, "Colonna").asString() != u"AGEN")
+            continue;
+        const QString polizza = campo(TbColonne, "Polizza").asString();
+        const QString quietanza = campo(TbColonne, "Quietanza").asString();
+        segnaAnticipo(kLombrivo, polizza, quietanza);
+        if (!storico)
+            continue;
+        store::upgradeSchema(TbSospesi.connection());
+        TbSospesi.open();
+        TbSospesi.append();
+        scriviChiave(TbSospesi, nuova);
+        campo(TbSospesi, "Polizza").setAsString(polizza);
+        campo(TbSospesi, "Quietanza").setAsString(quietanza);
+        campo(TbSospesi, "Esito").setAsString(QStringLiteral("A"));
+        TbSospesi.post();
+    }
+    TbSospesi.close();
+}
+
+void TDmRilevo::copiaFinanziario(const Chiave &nuova)
+{
+    // The drawer line, then the bank lines. A registration without a drawer row gets no
+    // drawer line: an empty one would pass for a bank row.
+    TbF2.open();
+    for (store::Table *da : {&TbCassetto, &TbFinanziario})
+        for (da->first(); !da->eof(); da->next()) {
+            copiaRiga(*da, TbF2, kCopiaFinanziario, nuova);
+            TbF2.post();
+        }
+}
+
+void TDmRilevo::cancellaAssegniETitoli()
+{
+    for (store::Table *t : {&TbAssegni, &TbTitoli}) {
+        t->first();
+        while (!t->isEmpty())
+            t->remove();
+    }
+}
+
+void TDmRilevo::chiudiTabelleStorno()
+{
+    TbM2.close();
+    TbCol2.close();
+    TbF2.close();
+}
+
+int TDmRilevo::EsitiSospesi()
+{
+    if (!TbSospesi.connection().findTable(kSospesi))
+        return 0;
+    ChiudiTutte chiudi{{&TbSospesi}};
+    TbSospesi.open();
+    return TbSospesi.recordCount();
+}
+
+QStringList TDmRilevo::CompletaEsitiStorico(int *registrati)
+{
+    struct Sospeso {
+        QVariant riga;
+        QString polizza, quietanza, esito;
+    };
+    QList<Sospeso> sospesi;
+    if (!TbSospesi.connection().findTable(kSospesi))
+        return {};
+    {
+        ChiudiTutte chiudi{{&TbSospesi}};
+        TbSospesi.open();
+        for (TbSospesi.first(); !TbSospesi.eof(); TbSospesi.next())
+            sospesi << Sospeso{campo(TbSospesi, "Riga").value(), campo(TbSospesi, "Polizza").asString(),
+                               campo(TbSospesi, "Quietanza").asString(), campo(TbSospesi, "Esito").asString()};
+    }
+    // Without the historical archive there is nothing to mark yet: they wait for it.
+    if (sospesi.isEmpty() || !Lalias.AliasExists(kStorico))
+        return {};
+
+    QStringList avvisi;
+    for (const Sospeso &s : sospesi) {
+        try {
+            // Marking a title twice does no harm: two desks may complete the same one.
+            segnaAnticipo(kStorico, s.polizza, s.quietanza, s.esito);
+        } catch (const std::exception &e) {
+            Anticipi.close();
+            avvisi << QStringLiteral("Esito \"%1\" non registrato nell'archivio storico per la polizza %2, quietanza %3: "
+                                     "%4\nResta in sospeso e verrà registrato al prossimo storno, alla prossima "
+                                     "apertura di Rilevo o con il comando lombrivo anticipi.")
+                          .arg(s.esito, s.polizza, s.quietanza, QString::fromUtf8(e.what()));
+            continue;
+        }
+        ChiudiTutte chiudi{{&TbSospesi}};
+        TbSospesi.open();
+        if (TbSospesi.locate(QStringLiteral("Riga"), {s.riga}))
+            TbSospesi.remove();
+        if (registrati)
+            ++*registrati;
+    }
+    return avvisi;
 }
 
 void TDmRilevo::StornaCoge(int cassaStornata, int numeroStornato, int cassaNuova, int numeroNuovo,
@@ -471,39 +637,30 @@ void TDmRilevo::StornaCoge(int cassaStornata, int numeroStornato, int cassaNuova
 {
     QCoge.paramByName(QStringLiteral("Cassa")).setAsInteger(cassaStornata);
     QCoge.paramByName(QStringLiteral("Numero")).setAsInteger(numeroStornato);
-    QCoge.paramByName(QStringLiteral("Data")).setAsDateTime(QDateTime(dataStornata, QTime(0, 0)));
+    QCoge.paramByName(QStringLiteral("Data")).setAsDateTime(mezzanotte(dataStornata));
     QCoge.open();
     if (QCoge.isEmpty()) {
         QCoge.close();
         return;
     }
-    auto q = [this](const char *name) -> store::Field & { return QCoge.fieldByName(QString::fromLatin1(name)); };
+    const Chiave nuova{cassaNuova, numeroNuovo, dataNuova};
+    const auto lato = [](const QString &v) { return v == u"d" ? QStringLiteral("a") : QStringLiteral("d"); };
     // Every ledger line of the registration: one the ledger has received is compensated
     // by a line with the sides swapped, one it has not received yet simply goes.
+    TbCoge.open();
     for (QCoge.first(); !QCoge.eof(); QCoge.next()) {
-        TbCoge.open();
-        if (q("Flag").asInteger() != 0) {
-            auto c = [this](const char *name) -> store::Field & { return TbCoge.fieldByName(QString::fromLatin1(name)); };
-            TbCoge.append();
-            nuovaChiave(TbCoge, cassaNuova, numeroNuovo, dataNuova);
-            // The original line's number keeps the ledger key unique when a registration
-            // has several lines.
-            c("Riga").setValue(q("Riga").value());
-            for (const char *f : {"NumeroDocumento", "DataDocumento", "Riferimento", "Anno", "Causale", "Conto",
-                                  "Contropartita", "Abbuono", "ImportoEntrata", "ImportoUscita", "Varie"})
-                c(f).setValue(q(f).value());
-            c("DescrizioneCausale").setAsString(descrizione);
-            c("DescrizioneAggiuntiva").setAsString(QString());
-            c("DaAvConto").setAsString(q("DaAvConto").asString() == u"d" ? QStringLiteral("a") : QStringLiteral("d"));
-            c("DaAvContropartita")
-                .setAsString(q("DaAvContropartita").asString() == u"d" ? QStringLiteral("a") : QStringLiteral("d"));
-            c("Flag").setAsInteger(0);
+        if (campo(QCoge, "Flag").asInteger() != 0) {
+            copiaRiga(QCoge, TbCoge, kCopiaCoge, nuova);
+            campo(TbCoge, "DescrizioneCausale").setAsString(descrizione);
+            campo(TbCoge, "DescrizioneAggiuntiva").setAsString(QString());
+            campo(TbCoge, "DaAvConto").setAsString(lato(campo(QCoge, "DaAvConto").asString()));
+            campo(TbCoge, "DaAvContropartita").setAsString(lato(campo(QCoge, "DaAvContropartita").asString()));
+            campo(TbCoge, "Flag").setAsInteger(0);
             TbCoge.post();
-        } else if (TbCoge.findKey({cassaStornata, numeroStornato, QDateTime(dataStornata, QTime(0, 0)),
-                                   q("Riga").value()})) {
+        } else if (TbCoge.findKey({cassaStornata, numeroStornato, mezzanotte(dataStornata), campo(QCoge, "Riga").value()})) {
             TbCoge.remove();
         }
-        TbCoge.close();
     }
+    TbCoge.close();
     QCoge.close();
 }

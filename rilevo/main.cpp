@@ -6,6 +6,7 @@
 
 #include "platform/Application.h"
 #include "platform/Help.h"
+#include "shared/NordaLib.h"
 #include "store/agency/Process.h"
 
 int main(int argc, char **argv)
@@ -16,6 +17,10 @@ int main(int argc, char **argv)
     platform::Application::setHelpFile(platform::Help::suiteHelpFile());
     try {
         TDmRilevo DmRilevo(app.arguments().mid(1));
+        // Historical marks that earlier reversals left waiting and that still could not
+        // be made as the module started: said before the window, and kept for later.
+        for (const QString &avviso : DmRilevo.AvvisiApertura)
+            Avviso(avviso);
         TFrmRilevo FrmRilevo(DmRilevo);
         QObject::connect(&FrmRilevo, &TFrmRilevo::chiusa, &app, &QCoreApplication::quit, Qt::QueuedConnection);
         FrmRilevo.show();

@@ -11,13 +11,15 @@
 
 #include "store/Connection.h"
 #include "store/Database.h"
+#include "store/Error.h"
+#include "store/Query.h"
 #include "store/Table.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFontMetrics>
 
-#include <optional>
+#include <limits>
 
 using platform::Dialogs;
 
@@ -38,6 +40,60 @@ struct ChiusuraTabella {
 QString campoContatore(int cassa)
 {
     return QStringLiteral("NumRegCassa") + QString::number(cassa);
+}
+
+QString campoData(int cassa)
+{
+    return (cassa == 4 || cassa == 9) ? QStringLiteral("DataCassa") + QString::number(cassa)
+                                      : QStringLiteral("DataDiLavoro");
+}
+
+[[noreturn]] void intestazioneDanneggiata(int cassa, const QString &problema)
+{
+    throw store::DatabaseError(QStringLiteral("Cassa %1: nell'intestazione dell'agenzia %2. Nessuna registrazione "
+                                              "è stata scritta: correggere l'intestazione prima di continuare.")
+                                   .arg(cassa)
+                                   .arg(problema));
+}
+
+// The highest number the desk has used in the header's archive, -1 when none.
+int ultimoNumeroUsato(store::Table &tabella, int cassa)
+{
+    store::Query q;
+    q.setObjectName(QStringLiteral("QUltimoNumero"));
+    q.setDatabaseName(tabella.databaseName());
+    q.setSql({QStringLiteral("Select Max(NumeroRegistrazione) as Ultimo From Movimenti where Cassa = :Cassa")});
+    q.paramByName(QStringLiteral("Cassa")).setAsInteger(cassa);
+    q.open();
+    store::Field &ultimo = q.fieldByName(QStringLiteral("Ultimo"));
+    const int n = ultimo.isNull() ? -1 : ultimo.asInteger();
+    q.close();
+    return n;
+}
+
+// The counter as a new number may be drawn from it: a whole number, not negative, below
+// the largest one, and not behind a registration the desk already has. `scritta` is true
+// when the registration that takes the next number is already written (the counter is
+// advanced after it): that one number may then be ahead of the counter.
+void controllaContatore(store::Table &tabella, const store::Field &contatore, int cassa, bool scritta)
+{
+    const QString campo = contatore.fieldName();
+    if (contatore.isNull())
+        intestazioneDanneggiata(cassa, QStringLiteral("il contatore %1 è vuoto o illeggibile").arg(campo));
+    const int valore = contatore.asInteger();
+    if (valore < 0)
+        intestazioneDanneggiata(cassa, QStringLiteral("il contatore %1 è negativo (%2)").arg(campo).arg(valore));
+    if (valore == std::numeric_limits<int>::max())
+        intestazioneDanneggiata(cassa, QStringLiteral("il contatore %1 è al numero più alto possibile (%2)")
+                                           .arg(campo)
+                                           .arg(valore));
+    const int ultimo = ultimoNumeroUsato(tabella, cassa);
+    if (valore + (scritta ? 1 : 0) < ultimo)
+        intestazioneDanneggiata(cassa, QStringLiteral("il contatore %1 (%2) è indietro rispetto all'ultima "
+                                                      "registrazione della cassa, la n. %3")
+                                           .arg(campo)
+                                           .arg(valore)
+                                           .arg(ultimo));
 }
 
 } // namespace
@@ -176,18 +232,16 @@ void IncrementaNumRegCassa(store::Table &tabella, int cassa)
     // incrementing at once never lose a number. Inside a caller's transaction the lock
     // is already that transaction's.
     store::Connection &archivio = tabella.connection();
-    std::optional<store::Transaction> transazione;
-    if (!archivio.inTransaction())
-        transazione.emplace(archivio);
+    store::JoinedTransaction transazione(archivio);
     archivio.lockTable(tabella.tableName());
     tabella.open();
-    tabella.edit();
     store::Field &contatore = tabella.fieldByName(campoContatore(cassa));
+    controllaContatore(tabella, contatore, cassa, true);
+    tabella.edit();
     contatore.setAsInteger(contatore.asInteger() + 1);
     tabella.post();
     tabella.close();
-    if (transazione)
-        transazione->commit();
+    transazione.commit();
 }
 
 QDate DataLavoroCassa(store::Table &tabella, int cassa)
@@ -195,10 +249,18 @@ QDate DataLavoroCassa(store::Table &tabella, int cassa)
     ChiusuraTabella chiusura{tabella};
     tabella.close();
     tabella.open();
-    const QString campo = (cassa == 4 || cassa == 9)
-        ? QStringLiteral("DataCassa") + QString::number(cassa)
-        : QStringLiteral("DataDiLavoro");
-    return tabella.fieldByName(campo).asDate();
+    return tabella.fieldByName(campoData(cassa)).asDate();
+}
+
+void ControllaIntestazioneCassa(store::Table &tabella, int cassa)
+{
+    ChiusuraTabella chiusura{tabella};
+    tabella.close();
+    tabella.open();
+    controllaContatore(tabella, tabella.fieldByName(campoContatore(cassa)), cassa, false);
+    const store::Field &data = tabella.fieldByName(campoData(cassa));
+    if (data.isNull())
+        intestazioneDanneggiata(cassa, QStringLiteral("la data di lavoro %1 è vuota o illeggibile").arg(data.fieldName()));
 }
 
 int EseguiProgramma(const QString &file, const QString &parametri, const QString &cartella,

@@ -37,8 +37,16 @@ void ErroreApertura(const QString &messaggio);
 // table (IntestazioneAgenzia.DB). Each opens the table and closes it again, also when the
 // caller had it open and also when the engine fails; the engine's errors reach the caller.
 int ProssimoNumRegCassa(store::Table &tabella, int cassa);
+// Refuses a damaged counter (empty or unreadable, negative, at the largest number,
+// behind a number the desk has already used other than the one it is advanced for) with
+// a store::DatabaseError naming the desk and the field, before anything is written.
 void IncrementaNumRegCassa(store::Table &tabella, int cassa);
 QDate DataLavoroCassa(store::Table &tabella, int cassa);
+// Checks what a new registration of the desk takes from the header, before anything is
+// written: its counter as IncrementaNumRegCassa does, and its working date (empty or
+// unreadable is refused the same way). The caller holds the archive's write lock, so
+// that the check still holds when it writes.
+void ControllaIntestazioneCassa(store::Table &tabella, int cassa);
 
 // Starting the suite's programs (the menu's own folder is where they live).
 int EseguiProgramma(const QString &file, const QString &parametri, const QString &cartella,

@@ -9,35 +9,67 @@
 
 namespace store {
 
-namespace {
-
-QString engineMessage(const QSqlError &e)
-{
-    QString text = e.databaseText().trimmed();
-    if (text.isEmpty())
-        text = e.driverText().trimmed();
-    if (text.isEmpty())
-        text = QStringLiteral("Errore del motore di archivio");
-    return text;
-}
-
-} // namespace
-
-Connection::Connection(const QString &url, DisplayFormats formats)
+Connection::Connection(const QString &url, DisplayFormats formats, OpenMode mode, const QString &aliasName)
     : m_location(Location::parse(url))
+    , m_aliasName(aliasName)
     , m_dialect(Dialect::forScheme(m_location.scheme))
     , m_displayFormats(std::move(formats))
     , m_connectionName(QStringLiteral("store-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
+    const auto refuse = [this](const QString &why) {
+        return DatabaseError(QStringLiteral("Impossibile aprire l'archivio %1: %2").arg(archiveLabel(), why));
+    };
+    try {
+        m_dialect->prepareOpen(m_location, mode);
+    } catch (const DatabaseError &e) {
+        throw refuse(e.message());
+    }
     m_db = QSqlDatabase::addDatabase(m_dialect->driverName(), m_connectionName);
     m_dialect->configure(m_db, m_location);
+    bool failed = false;
+    QString failure;
     if (!m_db.open()) {
-        const QString message = engineMessage(m_db.lastError());
+        failed = true;
+        failure = m_dialect->openFailure(m_location, m_dialect->describeError(m_db.lastError()).text);
+    } else {
+        try {
+            m_dialect->afterOpen(m_db, m_location);
+        } catch (const DatabaseError &e) {
+            failed = true;
+            failure = e.message();
+            m_db.close();
+        }
+    }
+    if (failed) {
         m_db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_connectionName);
-        throw DatabaseError(m_dialect->openFailure(m_location, message));
+        throw refuse(failure);
     }
-    m_dialect->afterOpen(m_db, m_location);
+}
+
+void Connection::setAliasName(const QString &alias)
+{
+    m_aliasName = alias;
+}
+
+QString Connection::archiveLabel() const
+{
+    const QString where = m_dialect ? m_dialect->describeLocation(m_location) : Location::redacted(m_location.url);
+    if (m_aliasName.isEmpty())
+        return where;
+    return QStringLiteral("'%1' (%2)").arg(m_aliasName, where);
+}
+
+QString Connection::errorMessage(const QSqlError &e) const
+{
+    return errorMessage(m_dialect->describeError(e));
+}
+
+QString Connection::errorMessage(const Dialect::ErrorText &t) const
+{
+    if (!t.environment)
+        return t.text;
+    return QStringLiteral("Archivio %1: %2").arg(archiveLabel(), t.text);
 }
 
 Connection::~Connection()
@@ -153,7 +185,7 @@ void Connection::exec(QSqlQuery &q)
     if (!q.exec()) {
         const QSqlError e = q.lastError();
         q.finish();
-        throw DatabaseError(engineMessage(e));
+        throw DatabaseError(errorMessage(e));
     }
 }
 
@@ -178,7 +210,7 @@ void Connection::execute(const QString &sql, const QVariantList &binds)
 
 void Connection::fail(const QSqlQuery &q) const
 {
-    throw DatabaseError(engineMessage(q.lastError()));
+    throw DatabaseError(errorMessage(q.lastError()));
 }
 
 void Connection::begin()

@@ -17,12 +17,20 @@ namespace store {
 // of the process that works on this location shares it, so one transaction covers them.
 class Connection {
 public:
-    explicit Connection(const QString &url, DisplayFormats formats = {});
+    // Opens the location; an archive that does not exist is an error unless `mode` is
+    // Create. `aliasName` names it in messages (the alias it was reached by).
+    explicit Connection(const QString &url, DisplayFormats formats = {}, OpenMode mode = OpenMode::Existing,
+                        const QString &aliasName = QString());
     ~Connection();
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
 
     const QString &url() const { return m_location.url; }
+    // The alias the connection was first reached by (empty when opened by location), and
+    // the archive as messages name it: "'Lombrivo' (/path/lombrivo.sqlite)".
+    const QString &aliasName() const { return m_aliasName; }
+    void setAliasName(const QString &alias);
+    QString archiveLabel() const;
     const Location &location() const { return m_location; }
     const Dialect &dialect() const { return *m_dialect; }
     QSqlDatabase &db() { return m_db; }
@@ -53,6 +61,10 @@ public:
     void exec(QSqlQuery &q);
     void execute(const QString &sql, const QVariantList &binds = {});
     [[noreturn]] void fail(const QSqlQuery &q) const;
+    // The message of an engine error: the user's causes (locked, full, not an archive,
+    // ...) in Italian with the archive's name, any other as the engine gave it.
+    QString errorMessage(const QSqlError &e) const;
+    QString errorMessage(const Dialect::ErrorText &t) const;
 
     // Transactions (one at a time per location).
     void begin();
@@ -63,6 +75,7 @@ public:
 
 private:
     Location m_location;
+    QString m_aliasName;
     std::unique_ptr<Dialect> m_dialect;
     DisplayFormats m_displayFormats;
     QString m_connectionName;

@@ -39,7 +39,7 @@ Connection &Database::connection()
 {
     if (m_aliasName.isEmpty())
         throw DatabaseError(QStringLiteral("Il database %1 non ha un alias").arg(m_databaseName));
-    return Session::instance().connectionForUrl(Session::instance().aliasUrl(m_aliasName));
+    return Session::instance().connectionForUrl(Session::instance().aliasUrl(m_aliasName), m_aliasName);
 }
 
 void Database::startTransaction() { connection().begin(); }
@@ -74,6 +74,18 @@ void Transaction::commit()
 {
     m_connection.commit();
     m_done = true;
+}
+
+JoinedTransaction::JoinedTransaction(Connection &connection)
+{
+    if (!connection.inTransaction())
+        m_own.emplace(connection);
+}
+
+void JoinedTransaction::commit()
+{
+    if (m_own)
+        m_own->commit();
 }
 
 } // namespace store

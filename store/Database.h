@@ -4,6 +4,8 @@
 #include <QSet>
 #include <QString>
 
+#include <optional>
+
 namespace store {
 
 class Connection;
@@ -59,6 +61,18 @@ public:
 private:
     Connection &m_connection;
     bool m_done = false;
+};
+
+// A write transaction of its own, or the caller's when one is already active on the
+// location: the work then commits (or goes back) with the caller's.
+class JoinedTransaction {
+public:
+    explicit JoinedTransaction(Connection &connection);
+    // Commits the transaction it began; nothing when it joined the caller's.
+    void commit();
+
+private:
+    std::optional<Transaction> m_own;
 };
 
 } // namespace store

@@ -31,7 +31,7 @@ Location Location::parse(const QString &url)
     if (loc.scheme == u"postgresql" || loc.scheme == u"postgres") {
         loc.scheme = QStringLiteral("postgresql");
         const QUrl u(url);
-        if (!u.isValid())
+        if (!u.isValid() || !url.mid(colon + 1).startsWith(u"//"))
             throw DatabaseError(QStringLiteral("Indirizzo dell'archivio non valido: '%1'").arg(url));
         loc.host = u.host();
         loc.port = u.port(5432);
@@ -61,6 +61,115 @@ Location Location::parse(const QString &url)
         return loc;
     }
     throw DatabaseError(QStringLiteral("Tipo di archivio sconosciuto: '%1'").arg(loc.scheme));
+}
+
+namespace {
+
+// The parts of a location URL that may hold a secret: the user part of the authority
+// (with or without "//") and the parameters.
+struct UrlParts {
+    QString head;       // scheme and "//" if any
+    QString userInfo;   // before the last '@' of the authority, empty when none
+    bool hasUserInfo = false;
+    QString hostAndPath;
+    QStringList params; // "key=value" pieces of the query
+    bool hasQuery = false;
+    QString fragment;
+};
+
+UrlParts splitUrl(const QString &url)
+{
+    UrlParts p;
+    const int colon = url.indexOf(u':');
+    QString rest = url.mid(colon + 1);
+    p.head = url.left(colon + 1);
+    if (rest.startsWith(u"//")) {
+        p.head += QStringLiteral("//");
+        rest = rest.mid(2);
+    }
+    if (const int hash = rest.indexOf(u'#'); hash >= 0) {
+        p.fragment = rest.mid(hash);
+        rest.truncate(hash);
+    }
+    if (const int q = rest.indexOf(u'?'); q >= 0) {
+        p.hasQuery = true;
+        p.params = rest.mid(q + 1).split(u'&');
+        rest.truncate(q);
+    }
+    // The authority ends at the first '/'; a path that starts with it has none.
+    const int slash = rest.indexOf(u'/');
+    const QString authority = slash < 0 ? rest : rest.left(slash);
+    if (const int at = authority.lastIndexOf(u'@'); at >= 0) {
+        p.hasUserInfo = true;
+        p.userInfo = authority.left(at);
+        rest = rest.mid(at + 1);
+    }
+    p.hostAndPath = rest;
+    return p;
+}
+
+bool secretKey(const QString &param)
+{
+    const QString key = QUrl::fromPercentEncoding(param.section(u'=', 0, 0).toUtf8()).trimmed().toLower();
+    return key.endsWith(QStringLiteral("password")) || key == u"passwd" || key == u"pwd";
+}
+
+} // namespace
+
+bool Location::carriesSecret(const QString &url)
+{
+    if (url.indexOf(u':') <= 0)
+        return false;
+    const UrlParts p = splitUrl(url);
+    if (p.hasUserInfo && p.userInfo.contains(u':'))
+        return true;
+    for (const QString &param : p.params)
+        if (secretKey(param))
+            return true;
+    return false;
+}
+
+QString Location::redacted(const QString &url)
+{
+    if (url.indexOf(u':') <= 0 || !carriesSecret(url))
+        return url;
+    const UrlParts p = splitUrl(url);
+    QString out = p.head;
+    if (p.hasUserInfo) {
+        const int colon = p.userInfo.indexOf(u':');
+        out += (colon >= 0 ? p.userInfo.left(colon) + QStringLiteral(":***") : p.userInfo) + u'@';
+    }
+    out += p.hostAndPath;
+    if (p.hasQuery) {
+        QStringList params;
+        for (const QString &param : p.params)
+            params << (secretKey(param) ? param.section(u'=', 0, 0) + QStringLiteral("=***") : param);
+        out += u'?' + params.join(u'&');
+    }
+    return out + p.fragment;
+}
+
+Dialect::ErrorText Dialect::describeError(const QSqlError &e) const
+{
+    QString text = e.databaseText().trimmed();
+    if (text.isEmpty())
+        text = e.driverText().trimmed();
+    if (text.isEmpty())
+        text = QStringLiteral("Errore del motore di archivio");
+    return {text, false};
+}
+
+std::unique_ptr<Dialect::StagingReservation> Dialect::reserveStaging(const Location &) const
+{
+    return nullptr;
+}
+
+void Dialect::publish(const Location &, const Location &) const
+{
+}
+
+void Dialect::discard(const Location &) const
+{
 }
 
 int TableInfo::indexOf(const QString &field) const
@@ -169,7 +278,7 @@ FieldKind Dialect::kindOf(const QList<FieldDef> &fields, const QString &name)
 
 QString Dialect::openFailure(const Location &loc, const QString &engineMessage) const
 {
-    return QStringLiteral("Impossibile aprire l'archivio %1: %2").arg(loc.url, engineMessage);
+    return engineMessage;
 }
 
 std::unique_ptr<Dialect> Dialect::forScheme(const QString &scheme)

@@ -3,6 +3,7 @@
 #include "store/Types.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -28,7 +29,18 @@ struct Location {
     QList<QPair<QString, QString>> options;
 
     static Location parse(const QString &url); // throws DatabaseError
+
+    // Whether a location URL carries a password or another secret: a password in the
+    // user part ("user:secret@", with or without "//") or a parameter that holds one
+    // ("password=", "sslpassword=", ...). Such a URL never goes into the configuration.
+    static bool carriesSecret(const QString &url);
+    // The URL with every secret it carries replaced by "***", for messages and lists.
+    static QString redacted(const QString &url);
 };
+
+// How a connection opens its location: an archive that exists (the normal case: a
+// missing one is an error, nothing is created), or a new one being created.
+enum class OpenMode { Existing, Create };
 
 // What the catalogue says of one table.
 struct TableInfo {
@@ -80,12 +92,48 @@ public:
 
     virtual QString name() const = 0;
     virtual QString driverName() const = 0;
+    // Before the driver opens the location: refuses one that is missing or is not an
+    // archive (mode Existing) and prepares one being created (mode Create); throws
+    // DatabaseError with the reason, in Italian.
+    virtual void prepareOpen(const Location &, OpenMode) const {}
     virtual void configure(QSqlDatabase &db, const Location &loc) const = 0;
-    // What the user reads when the location cannot be opened (the engine's own message
-    // within): never a secret.
+    // Why the location could not be opened, from the engine's own message (the caller
+    // names the archive): never a secret.
     virtual QString openFailure(const Location &loc, const QString &engineMessage) const;
     // Once the driver has opened the location (session settings, the schema to work in).
     virtual void afterOpen(QSqlDatabase &db, const Location &loc) const = 0;
+
+    // An error of the backend as the user reads it. The causes the user can act on (an
+    // archive locked, full, damaged, read-only, not an archive at all) come back in
+    // Italian with `environment` set; any other keeps the engine's own text.
+    struct ErrorText {
+        QString text;
+        bool environment = false;
+    };
+    virtual ErrorText describeError(const QSqlError &error) const;
+    // How messages name the location ("/path/archive.sqlite", the server and schema).
+    virtual QString describeLocation(const Location &loc) const { return redactedUrl(loc); }
+    static QString redactedUrl(const Location &loc) { return Location::redacted(loc.url); }
+
+    // A new archive is built where no program looks for it, then published at its place
+    // complete: the staging location (the target itself when the backend's own
+    // transaction is enough), the move into place (refused when something is already
+    // there), and the removal of a staging location a failed or killed build left.
+    virtual QString stagingUrl(const Location &target) const { return target.url; }
+    // Holds the staging location for one build (two builds of the same archive never
+    // share it) and clears what a killed build left there; throws when another build
+    // holds it. Null when the backend needs nothing of the kind.
+    class StagingReservation {
+    public:
+        virtual ~StagingReservation() = default;
+    };
+    virtual std::unique_ptr<StagingReservation> reserveStaging(const Location &staging) const;
+    virtual void publish(const Location &staging, const Location &target) const;
+    // Removes what a failed creation left at a location (a staging file, or an archive
+    // published whose alias could not be stored).
+    virtual void discard(const Location &loc) const;
+    // Whether something is at the location already (the SQLite file exists).
+    virtual bool locationExists(const Location &) const { return false; }
 
     // Name of the hidden identity column of tables without an autoincrement field.
     static QString hiddenIdentity() { return QStringLiteral("RecId"); }

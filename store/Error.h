@@ -11,3 +11,20 @@ public:
 };
 
 } // namespace store
+
+namespace store {
+
+// A stored alias that is asked for again (under another case too): the alias is left as
+// it was.
+class AliasExistsError : public DatabaseError {
+public:
+    AliasExistsError(const QString &message, QString existing)
+        : DatabaseError(message), m_existing(std::move(existing)) {}
+    // The alias as it is stored.
+    const QString &existing() const { return m_existing; }
+
+private:
+    QString m_existing;
+};
+
+} // namespace store

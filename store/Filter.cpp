@@ -6,6 +6,7 @@
 #include "platform/Regional.h"
 
 #include <cmath>
+#include <optional>
 
 namespace store {
 
@@ -17,6 +18,40 @@ namespace {
 }
 
 bool identStart(QChar c) { return c.isLetter() || c == u'_'; }
+
+// A number literal of a filter: digits, with at most one decimal separator (the regional
+// one or the point) followed by digits, and an optional sign. No thousands separators,
+// no exponent, no words: "1.234" is one point two three four, "1.2.3" is no number.
+std::optional<double> filterNumber(const QString &literal, const platform::Regional &r)
+{
+    const QString t = literal.trimmed();
+    int i = 0;
+    const int n = int(t.size());
+    if (i < n && (t.at(i) == u'+' || t.at(i) == u'-'))
+        ++i;
+    const int intStart = i;
+    while (i < n && t.at(i) >= u'0' && t.at(i) <= u'9')
+        ++i;
+    if (i == intStart)
+        return std::nullopt;
+    QString normal = t.left(i);
+    if (i < n && (t.at(i) == r.decimalSeparator() || t.at(i) == u'.')) {
+        ++i;
+        const int decStart = i;
+        while (i < n && t.at(i) >= u'0' && t.at(i) <= u'9')
+            ++i;
+        if (i == decStart)
+            return std::nullopt;
+        normal += u'.' + t.mid(decStart, i - decStart);
+    }
+    if (i != n)
+        return std::nullopt;
+    bool ok = false;
+    const double v = normal.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
 bool identPart(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
 
 } // namespace
@@ -128,7 +163,7 @@ QVariant filterValue(const QString &filterText, const FieldDef &field, const Fil
         return ok ? QVariant(v) : misfit(QStringLiteral("un numero intero"));
     }
     case FieldKind::Float: {
-        const auto v = r.parseFloat(lit);
+        const auto v = filterNumber(lit, r);
         return v ? QVariant(*v) : misfit(QStringLiteral("un numero"));
     }
     case FieldKind::Date: {

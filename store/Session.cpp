@@ -3,9 +3,11 @@
 #include "store/Database.h"
 #include "store/Error.h"
 
+#include "platform/Files.h"
 #include "platform/Paths.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QSettings>
 
 namespace store {
@@ -13,6 +15,53 @@ namespace store {
 namespace {
 
 const QString kGroup = QStringLiteral("Aliases");
+
+// engine.ini opened for a change, under the lock of the configuration: read again under
+// it, so that a check made here holds until the write.
+struct ConfigChange {
+    // The file, its folder made and the file owner-only before anything is written.
+    static QString prepared()
+    {
+        platform::Paths::ensure(platform::Paths::configDir());
+        const QString file = platform::Paths::engineConfigFile();
+        platform::Files::restrictToOwner(file);
+        return file;
+    }
+
+    platform::FileLock lock;
+    QSettings ini;
+
+    ConfigChange()
+        : lock(prepared())
+        , ini(platform::Paths::engineConfigFile(), QSettings::IniFormat)
+    {
+        if (!lock.locked())
+            throw DatabaseError(QStringLiteral("Impossibile bloccare la configurazione %1 per modificarla").arg(ini.fileName()));
+        if (platform::Files::isReadOnly(ini.fileName()))
+            throw DatabaseError(QStringLiteral("La configurazione %1 è in sola lettura: nessuna modifica fatta").arg(ini.fileName()));
+        if (ini.status() != QSettings::NoError)
+            throw DatabaseError(QStringLiteral("La configurazione %1 è illeggibile o danneggiata: nessuna modifica fatta")
+                                    .arg(ini.fileName()));
+        ini.beginGroup(kGroup);
+    }
+    // The stored name matching `name` in any case, empty when none.
+    QString stored(const QString &name)
+    {
+        for (const QString &key : ini.childKeys())
+            if (key.compare(name, Qt::CaseInsensitive) == 0)
+                return key;
+        return QString();
+    }
+    void save()
+    {
+        ini.endGroup();
+        ini.sync();
+        if (ini.status() != QSettings::NoError)
+            throw DatabaseError(QStringLiteral("Impossibile scrivere la configurazione %1 (file in sola lettura o disco pieno): "
+                                               "nessuna modifica fatta")
+                                    .arg(ini.fileName()));
+    }
+};
 
 } // namespace
 
@@ -31,6 +80,11 @@ Session &Session::instance()
 void Session::closeConnections()
 {
     m_connections.clear();
+}
+
+void Session::closeConnection(const QString &url)
+{
+    m_connections.erase(url);
 }
 
 void Session::setActive(bool active)
@@ -104,34 +158,30 @@ void Session::addPersistentAlias(const QString &name, const QString &url)
 {
     if (name.trimmed().isEmpty() || name.contains(u'/') || name.contains(u'\\') || name.contains(u'='))
         throw DatabaseError(QStringLiteral("Nome di alias non valido: '%1'").arg(name));
-    Location::parse(url); // refuse a location that could never open
-    platform::Paths::ensure(platform::Paths::configDir());
-    QSettings ini(platform::Paths::engineConfigFile(), QSettings::IniFormat);
-    ini.beginGroup(kGroup);
-    for (const QString &key : ini.childKeys())
-        if (key.compare(name, Qt::CaseInsensitive) == 0)
-            ini.remove(key);
-    ini.setValue(name, url);
-    ini.endGroup();
-    ini.sync();
-    if (ini.status() != QSettings::NoError)
-        throw DatabaseError(QStringLiteral("Impossibile scrivere la configurazione %1").arg(ini.fileName()));
+    // engine.ini is a plain file: a server password belongs in the user's .pgpass.
+    if (Location::carriesSecret(url))
+        throw DatabaseError(QStringLiteral("L'indirizzo contiene una password, che non va nella configurazione: "
+                                           "indicarla nel file .pgpass dell'utente"));
+    const Location loc = Location::parse(url); // refuse a location that could never open
+    if (loc.scheme == u"sqlite" && QFileInfo(loc.path).isRelative())
+        throw DatabaseError(QStringLiteral("Il file dell'archivio va indicato con il percorso completo, non '%1'").arg(loc.path));
+    ConfigChange change;
+    if (const QString existing = change.stored(name); !existing.isEmpty())
+        throw AliasExistsError(QStringLiteral("L'alias '%1' esiste già (%2)")
+                                   .arg(existing, Location::redacted(change.ini.value(existing).toString())),
+                               existing);
+    change.ini.setValue(name, url);
+    change.save();
 }
 
 void Session::removePersistentAlias(const QString &name)
 {
-    QSettings ini(platform::Paths::engineConfigFile(), QSettings::IniFormat);
-    ini.beginGroup(kGroup);
-    bool found = false;
-    for (const QString &key : ini.childKeys())
-        if (key.compare(name, Qt::CaseInsensitive) == 0) {
-            ini.remove(key);
-            found = true;
-        }
-    ini.endGroup();
-    ini.sync();
-    if (!found)
+    ConfigChange change;
+    const QString existing = change.stored(name);
+    if (existing.isEmpty())
         throw DatabaseError(QStringLiteral("Alias '%1' non definito").arg(name));
+    change.ini.remove(existing);
+    change.save();
 }
 
 void Session::registerDatabase(Database *db)
@@ -155,13 +205,22 @@ Database *Session::findDatabase(const QString &localName) const
     return m_databases.value(localName.toLower(), nullptr);
 }
 
-Connection &Session::connectionForUrl(const QString &url)
+Connection &Session::connectionForUrl(const QString &url, const QString &alias)
 {
     auto it = m_connections.find(url);
     if (it == m_connections.end())
-        it = m_connections.emplace(url, std::make_unique<Connection>(url, m_displayFormats)).first;
+        it = m_connections.emplace(url, std::make_unique<Connection>(url, m_displayFormats, OpenMode::Existing, alias)).first;
+    else if (it->second->aliasName().isEmpty() && !alias.isEmpty())
+        it->second->setAliasName(alias);
     m_active = true;
     return *it->second;
+}
+
+QString Session::aliasFor(const QString &databaseName) const
+{
+    if (Database *db = findDatabase(databaseName))
+        return db->aliasName();
+    return databaseName;
 }
 
 QString Session::urlFor(const QString &databaseName)
@@ -178,17 +237,7 @@ QString Session::urlFor(const QString &databaseName)
 
 Connection &Session::connectionFor(const QString &databaseName)
 {
-    const QString url = urlFor(databaseName);
-    if (const auto it = m_connections.find(url); it != m_connections.end())
-        return *it->second;
-    try {
-        return connectionForUrl(url);
-    } catch (const DatabaseError &e) {
-        // The desk knows its archives by alias: the message says which one failed.
-        const Database *db = findDatabase(databaseName);
-        const QString alias = db ? db->aliasName() : databaseName;
-        throw DatabaseError(QStringLiteral("Archivio '%1': %2").arg(alias, e.message()));
-    }
+    return connectionForUrl(urlFor(databaseName), aliasFor(databaseName));
 }
 
 void Session::setDisplayFormats(DisplayFormats formats)

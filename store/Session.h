@@ -42,7 +42,12 @@ public:
     void addAlias(const QString &name, const QString &url);
     void deleteAlias(const QString &name);
 
-    // The stored configuration (engine.ini).
+    // The stored configuration (engine.ini). Changes are made under a lock between
+    // processes, with the file read again under it; every write is checked (a read-only
+    // or damaged file, a full disk: DatabaseError and nothing changed) and the file is
+    // readable by its owner only. A URL that carries a password, or an SQLite file given
+    // by a relative path, is refused; so is a name already stored in any case
+    // (AliasExistsError).
     QMap<QString, QString> persistentAliases() const;
     void addPersistentAlias(const QString &name, const QString &url);
     void removePersistentAlias(const QString &name);
@@ -52,12 +57,16 @@ public:
     void unregisterDatabase(Database *db);
     Database *findDatabase(const QString &localName) const;
 
-    // The connection of a location, opened on first use.
-    Connection &connectionForUrl(const QString &url);
+    // The connection of a location, opened on first use (an archive that is not there
+    // is an error: only the creation of an archive makes one). `alias` names it in
+    // messages.
+    Connection &connectionForUrl(const QString &url, const QString &alias = QString());
     // The connection behind a dataset's database name: a database component's local
     // name, or an alias.
     Connection &connectionFor(const QString &databaseName);
     QString urlFor(const QString &databaseName);
+    // The alias a dataset's database name leads to (the component's alias, or the name).
+    QString aliasFor(const QString &databaseName) const;
 
     // The application's display formats, given to every connection (installed once at
     // start; a reset keeps them).
@@ -68,6 +77,9 @@ public:
     void reset();
     // Closes every connection (rolling back a transaction left open).
     void closeConnections();
+    // Closes the connection of one location, when it is open (none of its datasets may
+    // be open): the next use opens the archive afresh.
+    void closeConnection(const QString &url);
 
 private:
     Session() = default;

@@ -223,7 +223,7 @@ void fillDemo(Connection &c, bool historical, int year)
 {
     if (year < 1901 || year > 9999)
         throw DatabaseError(QStringLiteral("Anno dei dati dimostrativi non valido: %1").arg(year));
-    Transaction tx(c);
+    JoinedTransaction tx(c);
     {
         QSqlQuery &q = c.statement(QStringLiteral("SELECT COUNT(*) FROM %1").arg(c.resolveTable(QStringLiteral("Movimenti"))));
         c.exec(q);

@@ -9,7 +9,7 @@ class Connection;
 // `year` with their details, and the ledger lines; the historical archive gets the
 // registrations of the two years before `year`, in its five registration tables only.
 // The content depends on nothing but `historical` and `year`; Demo.cpp describes it.
-// Runs in one transaction. Throws DatabaseError when the archive already holds
+// Runs in one transaction (the caller's, when one is active). Throws DatabaseError when the archive already holds
 // registrations or lacks a table.
 void fillDemo(Connection &c, bool historical, int year);
 

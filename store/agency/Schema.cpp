@@ -4,7 +4,9 @@
 #include "store/Error.h"
 #include "store/Session.h"
 
-#include <optional>
+#include <QSqlQuery>
+
+#include <algorithm>
 
 namespace store {
 
@@ -105,6 +107,14 @@ QList<TableSchema> build()
     t << TableSchema{QStringLiteral("Produttori"), {I("Codice"), S("Nominativo", 40)},
                      {primary("Codice")}, false};
     t << TableSchema{QStringLiteral("DsColonne"), {S("Colonna", 4), S("Descrizione", 30)}, {}, false};
+
+    // The Esito a reversal gives a title of the historical archive, when that archive
+    // could not be written at the moment: kept with the reversal, made later.
+    t << TableSchema{QStringLiteral("EsitiInSospeso"),
+                     {A("Riga"), S("Polizza", 8), S("Quietanza", 10), S("Esito", 1), I("Cassa"),
+                      I("NumeroRegistrazione"), D("DataRegistrazione")},
+                     {},
+                     false};
     return t;
 }
 
@@ -136,30 +146,52 @@ QString schemaDisplayFormat(const QString &table, const QString &field)
     return QString();
 }
 
+namespace {
+
+const QString kPendingAlias = QStringLiteral("AliasInAttesa");
+
+void createTableOf(Connection &c, TableSchema t, bool historical)
+{
+    if (historical) {
+        // The historical archive gets its browsing index from the viewer.
+        t.indexes.erase(std::remove_if(t.indexes.begin(), t.indexes.end(),
+                                       [](const IndexDef &i) { return i.name == u"IdxRilevo"; }),
+                        t.indexes.end());
+    }
+    c.createTable(t.name, t.fields, t.indexes);
+}
+
+void setInfo(Connection &c, const QString &key, const QString &value)
+{
+    c.execute(QStringLiteral("DELETE FROM %1 WHERE Chiave = ?").arg(kInfoTable), {key});
+    if (!value.isNull())
+        c.execute(QStringLiteral("INSERT INTO %1 (Chiave, Valore) VALUES (?, ?)").arg(kInfoTable), {key, value});
+}
+
+QString info(Connection &c, const QString &key)
+{
+    if (!c.findTable(kInfoTable))
+        return QString();
+    QSqlQuery &q = c.statement(QStringLiteral("SELECT Valore FROM %1 WHERE Chiave = ?").arg(kInfoTable));
+    q.bindValue(0, key);
+    c.exec(q);
+    const QString v = q.next() ? q.value(0).toString() : QString();
+    q.finish();
+    return v;
+}
+
+} // namespace
+
 void createSchema(Connection &c, bool historical)
 {
-    // Inside a caller's transaction (a copy) the tables belong to that one.
-    std::optional<Transaction> tx;
-    if (!c.inTransaction())
-        tx.emplace(c);
-    for (TableSchema t : agencySchema()) {
-        if (historical && !t.historical)
-            continue;
-        if (historical) {
-            // The historical archive gets its browsing index from the viewer.
-            t.indexes.erase(std::remove_if(t.indexes.begin(), t.indexes.end(),
-                                           [](const IndexDef &i) { return i.name == u"IdxRilevo"; }),
-                            t.indexes.end());
-        }
-        c.createTable(t.name, t.fields, t.indexes);
-    }
+    JoinedTransaction tx(c);
+    for (const TableSchema &t : agencySchema())
+        if (!historical || t.historical)
+            createTableOf(c, t, historical);
     c.createTable(kInfoTable, {S("Chiave", 40), S("Valore", 200)}, {primary("Chiave")});
-    c.execute(QStringLiteral("INSERT INTO %1 (Chiave, Valore) VALUES (?, ?)").arg(kInfoTable),
-              {QStringLiteral("Versione"), QString::number(kSchemaVersion)});
-    c.execute(QStringLiteral("INSERT INTO %1 (Chiave, Valore) VALUES (?, ?)").arg(kInfoTable),
-              {QStringLiteral("Archivio"), historical ? QStringLiteral("storico") : QStringLiteral("corrente")});
-    if (tx)
-        tx->commit();
+    setInfo(c, QStringLiteral("Versione"), QString::number(kSchemaVersion));
+    setInfo(c, QStringLiteral("Archivio"), historical ? QStringLiteral("storico") : QStringLiteral("corrente"));
+    tx.commit();
     c.forgetCatalogue();
 }
 
@@ -170,35 +202,82 @@ QString schemaInfoTable()
 
 bool isHistoricalArchive(Connection &c)
 {
-    if (!c.findTable(kInfoTable))
-        return false;
-    const auto q = c.prepare(QStringLiteral("SELECT Valore FROM %1 WHERE Chiave = ?").arg(kInfoTable));
-    c.bindAll(*q, {QStringLiteral("Archivio")});
-    c.exec(*q);
-    const bool historical = q->next() && q->value(0).toString() == u"storico";
-    q->finish();
-    return historical;
+    return info(c, QStringLiteral("Archivio")) == u"storico";
 }
 
 int schemaVersion(Connection &c)
 {
-    if (!c.findTable(kInfoTable))
-        return 0;
-    QSqlQuery &q = c.statement(QStringLiteral("SELECT Valore FROM %1 WHERE Chiave = ?").arg(kInfoTable));
-    q.bindValue(0, QStringLiteral("Versione"));
-    c.exec(q);
-    const int v = q.next() ? q.value(0).toInt() : 0;
-    q.finish();
-    return v;
+    return info(c, QStringLiteral("Versione")).toInt();
 }
 
-Connection &createArchive(const QString &alias, const QString &url, bool historical)
+void upgradeSchema(Connection &c)
 {
-    Connection &c = Session::instance().connectionForUrl(url);
-    if (c.findTable(QStringLiteral("Movimenti")))
-        throw DatabaseError(QStringLiteral("L'archivio %1 contiene già le tabelle dell'agenzia").arg(url));
-    createSchema(c, historical);
+    if (!c.findTable(kInfoTable) || info(c, QStringLiteral("Archivio")) != u"corrente"
+        || schemaVersion(c) >= kSchemaVersion)
+        return;
+    JoinedTransaction tx(c);
+    for (const TableSchema &t : agencySchema())
+        if (!c.findTable(t.name))
+            createTableOf(c, t, false);
+    setInfo(c, QStringLiteral("Versione"), QString::number(kSchemaVersion));
+    tx.commit();
+    c.forgetCatalogue();
+}
+
+Connection &createArchive(const QString &alias, const QString &url, bool historical,
+                          const std::function<void(Connection &)> &fill)
+{
+    const Location target = Location::parse(url);
+    const std::unique_ptr<Dialect> dialect = Dialect::forScheme(target.scheme);
+    if (dialect->locationExists(target))
+        throw DatabaseError(QStringLiteral("L'archivio %1 esiste già").arg(dialect->describeLocation(target)));
+    const Location staging = Location::parse(dialect->stagingUrl(target));
+    auto reservation = dialect->reserveStaging(staging);
+    try {
+        {
+            Connection c(staging.url, {}, OpenMode::Create);
+            Transaction tx(c);
+            if (c.findTable(QStringLiteral("Movimenti")))
+                throw DatabaseError(QStringLiteral("L'archivio %1 contiene già le tabelle dell'agenzia").arg(Location::redacted(url)));
+            createSchema(c, historical);
+            // Should the process stop between putting the archive in place and storing
+            // its alias, a new creation finds the archive complete and knows which alias
+            // to store.
+            setInfo(c, kPendingAlias, alias);
+            if (fill)
+                fill(c);
+            tx.commit();
+        }
+        dialect->publish(staging, target);
+        // Let go once the archive is in place, before any connection opens it there:
+        // closing its descriptor later would drop that connection's locks.
+        reservation.reset();
+    } catch (...) {
+        dialect->discard(staging);
+        throw;
+    }
+    try {
+        Session::instance().addPersistentAlias(alias, url);
+    } catch (...) {
+        // No alias, no archive: the one just made goes (nobody could have opened it).
+        dialect->discard(target);
+        throw;
+    }
+    Connection &c = Session::instance().connectionForUrl(url, alias);
+    setInfo(c, kPendingAlias, QString());
+    return c;
+}
+
+QString pendingAlias(Connection &c)
+{
+    return info(c, kPendingAlias);
+}
+
+Connection &completeRegistration(const QString &alias, const QString &url)
+{
     Session::instance().addPersistentAlias(alias, url);
+    Connection &c = Session::instance().connectionForUrl(url, alias);
+    setInfo(c, kPendingAlias, QString());
     return c;
 }
 

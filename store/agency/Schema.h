@@ -3,6 +3,8 @@
 #include "store/Types.h"
 
 #include <QList>
+
+#include <functional>
 #include <QString>
 
 namespace store {
@@ -18,7 +20,8 @@ struct TableSchema {
 };
 
 // The layout of the agency archives. The version goes up with every change of layout.
-constexpr int kSchemaVersion = 1;
+// 2: EsitiInSospeso, the historical-archive marks a reversal could not make at once.
+constexpr int kSchemaVersion = 2;
 const QList<TableSchema> &agencySchema();
 const TableSchema *findTableSchema(const QString &name); // by base name, any case
 
@@ -31,6 +34,7 @@ inline const char *kLireFormat = "#,###";
 
 // Creates every table of the live archive (historical = false) or of the historical one
 // (the five registration tables, without IdxRilevo), and records the layout version.
+// Runs in the caller's transaction when there is one.
 void createSchema(Connection &c, bool historical);
 // The table where an archive records its layout version and kind.
 QString schemaInfoTable();
@@ -38,9 +42,23 @@ QString schemaInfoTable();
 bool isHistoricalArchive(Connection &c);
 // The layout version an archive records, 0 when it records none.
 int schemaVersion(Connection &c);
+// Brings a live archive of an older layout up to this one (the tables it lacks), in the
+// caller's transaction when there is one; a historical archive or a current one is left
+// as it is.
+void upgradeSchema(Connection &c);
 
-// Creates an archive at `url`, stores `alias` for it in the engine configuration and
-// returns the connection. Refuses a location that already holds the archive's tables.
-Connection &createArchive(const QString &alias, const QString &url, bool historical);
+// Creates an archive at `url` and stores `alias` for it in the engine configuration, all
+// or nothing: the archive is built complete (its tables, then what `fill` writes, in one
+// transaction) where no program looks for it, put in its place, and only then is the
+// alias stored. Refuses a location where something is already. A build that fails, or
+// an alias that cannot be stored, leaves nothing behind. Returns the new archive's
+// connection.
+Connection &createArchive(const QString &alias, const QString &url, bool historical,
+                          const std::function<void(Connection &)> &fill = {});
+// The alias an archive still waits for: one whose creation was stopped after it was put
+// in place and before the alias was stored. Empty when none.
+QString pendingAlias(Connection &c);
+// Stores the alias such an archive waits for and clears the mark.
+Connection &completeRegistration(const QString &alias, const QString &url);
 
 } // namespace store

@@ -2,34 +2,99 @@
 #include "store/Error.h"
 #include "store/Connection.h"
 
+#include "platform/Files.h"
+
 #include <QSqlDriver>
 
 #include <sqlite3.h>
 
 #include <QDate>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QUuid>
 #include <QTime>
+#include <QUrl>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <limits>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace store {
 
 namespace {
 
+int nativeCode(const QSqlError &e)
+{
+    bool ok = false;
+    const int code = e.nativeErrorCode().toInt(&ok);
+    return ok ? code : SQLITE_ERROR;
+}
+
+QString errorText(const QSqlError &e)
+{
+    QString text = e.databaseText().trimmed();
+    if (text.isEmpty())
+        text = e.driverText().trimmed();
+    return text;
+}
+
 QSqlQuery run(QSqlDatabase &db, const QString &sql, const QVariantList &binds = {})
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
+    const auto fail = [&q] {
+        throw DatabaseError(SqliteDialect::describe(nativeCode(q.lastError()), errorText(q.lastError())).text);
+    };
     if (!q.prepare(sql))
-        throw DatabaseError(q.lastError().text());
+        fail();
     for (int i = 0; i < binds.size(); ++i)
         q.bindValue(i, binds.at(i));
     if (!q.exec())
-        throw DatabaseError(q.lastError().text());
+        fail();
     return q;
+}
+
+// The files SQLite keeps beside an archive while it is in use.
+const char *const kCompanions[] = {"-wal", "-shm", "-journal"};
+
+QString systemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// An integer as the field reads it: a whole 32-bit number, or blank when the stored
+// value is anything else (text, a fraction, a number out of range), so that a damaged
+// value never passes for a wrong number.
+QVariant wholeNumber(qint64 v)
+{
+    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+        return QVariant();
+    return int(v);
+}
+
+QVariant wholeNumber(double d)
+{
+    if (!(d >= std::numeric_limits<int>::min() && d <= std::numeric_limits<int>::max()) || d != std::floor(d))
+        return QVariant();
+    return int(d);
+}
+
+QVariant wholeNumber(const QString &text)
+{
+    bool ok = false;
+    const qint64 v = text.trimmed().toLongLong(&ok);
+    return ok ? wholeNumber(v) : QVariant();
 }
 
 const QString kDate = QStringLiteral("yyyy-MM-dd");
@@ -71,11 +136,155 @@ QTime parseTime(const QString &s)
 
 } // namespace
 
+void SqliteDialect::prepareOpen(const Location &loc, OpenMode mode) const
+{
+    const QFileInfo file(loc.path);
+    // A relative file would be looked for in whatever folder the program runs from.
+    if (file.isRelative())
+        throw DatabaseError(QStringLiteral("il percorso del file non è assoluto: nell'alias va il percorso completo"));
+    if (mode == OpenMode::Create) {
+        QString why;
+        if (!file.exists() && !platform::Files::createExclusive(loc.path, platform::Files::archivePermissions(), &why))
+            throw DatabaseError(QStringLiteral("impossibile creare il file (%1)").arg(why));
+        return;
+    }
+    if (!file.exists())
+        throw DatabaseError(QStringLiteral("il file non esiste (un archivio nuovo si crea con lombrivo init)"));
+    if (file.isDir())
+        throw DatabaseError(QStringLiteral("è una cartella, non un file di archivio"));
+    if (!file.isReadable())
+        throw DatabaseError(QStringLiteral("permesso di lettura del file negato"));
+    // Only what stat says: the file is never opened here. Closing a descriptor of a file
+    // drops every lock this process holds on it, SQLite's included, so another program
+    // could then take a connection of ours for gone and remove its journal. A file that
+    // is no archive is told by the engine itself (SQLITE_NOTADB, in Italian).
+    if (file.size() == 0)
+        throw DatabaseError(QStringLiteral("il file è vuoto, non è un archivio"));
+}
+
 void SqliteDialect::configure(QSqlDatabase &db, const Location &loc) const
 {
-    db.setDatabaseName(loc.path);
+    // Opened read-write without creating: a file that is not there is never made here
+    // (prepareOpen makes the one being created).
+    db.setDatabaseName(QStringLiteral("file:") + QString::fromLatin1(QUrl::toPercentEncoding(loc.path, "/"))
+                       + QStringLiteral("?mode=rw"));
     // Writers of other programs wait for each other instead of failing at once.
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000;QSQLITE_OPEN_URI"));
+}
+
+SqliteDialect::ErrorText SqliteDialect::describe(int code, const QString &engineText)
+{
+    switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_PROTOCOL:
+        return {QStringLiteral("l'archivio è bloccato da un altro programma: riprovare fra poco"), true};
+    case SQLITE_NOMEM: return {QStringLiteral("memoria insufficiente"), true};
+    case SQLITE_READONLY:
+        return {QStringLiteral("l'archivio è in sola lettura (permessi del file o della cartella)"), true};
+    case SQLITE_IOERR: return {QStringLiteral("errore di lettura o scrittura sul disco"), true};
+    case SQLITE_CORRUPT: return {QStringLiteral("l'archivio è danneggiato"), true};
+    case SQLITE_FULL: return {QStringLiteral("il disco è pieno"), true};
+    case SQLITE_CANTOPEN:
+        return {QStringLiteral("impossibile aprire il file dell'archivio (percorso o permessi)"), true};
+    case SQLITE_NOTADB: return {QStringLiteral("il file non è un archivio"), true};
+    case SQLITE_PERM:
+    case SQLITE_AUTH: return {QStringLiteral("accesso all'archivio negato"), true};
+    case SQLITE_CONSTRAINT: {
+        static const QString unique = QStringLiteral("UNIQUE constraint failed: ");
+        static const QString notNull = QStringLiteral("NOT NULL constraint failed: ");
+        if (engineText.startsWith(unique))
+            return {QStringLiteral("esiste già una riga con la stessa chiave (%1)").arg(engineText.mid(unique.size())), false};
+        if (engineText.startsWith(notNull))
+            return {QStringLiteral("il campo %1 non può restare vuoto").arg(engineText.mid(notNull.size())), false};
+        break;
+    }
+    default: break;
+    }
+    return {engineText.isEmpty() ? QStringLiteral("Errore del motore di archivio") : engineText, false};
+}
+
+SqliteDialect::ErrorText SqliteDialect::describeError(const QSqlError &error) const
+{
+    return describe(nativeCode(error), errorText(error));
+}
+
+QString SqliteDialect::stagingUrl(const Location &target) const
+{
+    return QStringLiteral("sqlite:") + target.path + QStringLiteral(".init");
+}
+
+namespace {
+
+class FileReservation : public Dialect::StagingReservation {
+public:
+    explicit FileReservation(int fd) : m_fd(fd) {}
+    ~FileReservation() override { ::close(m_fd); }
+
+private:
+    int m_fd;
+};
+
+} // namespace
+
+std::unique_ptr<Dialect::StagingReservation> SqliteDialect::reserveStaging(const Location &staging) const
+{
+    const QByteArray name = QFile::encodeName(staging.path);
+    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw DatabaseError(QStringLiteral("Impossibile creare il file %1: %2").arg(staging.path, systemError()));
+    // flock, not the POSIX locks SQLite itself takes: the two never meet.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        throw DatabaseError(QStringLiteral("Un'altra creazione dello stesso archivio è in corso (%1)").arg(staging.path));
+    }
+    auto reservation = std::make_unique<FileReservation>(fd);
+    // What a killed build left goes; its journal must not be replayed into the new one.
+    for (const char *suffix : kCompanions)
+        QFile::remove(staging.path + QString::fromLatin1(suffix));
+    if (::ftruncate(fd, 0) != 0 || !platform::Files::setPermissions(fd, platform::Files::archivePermissions()))
+        throw DatabaseError(QStringLiteral("Impossibile preparare il file %1: %2").arg(staging.path, systemError()));
+    return reservation;
+}
+
+void SqliteDialect::publish(const Location &staging, const Location &target) const
+{
+    // The staging archive is closed: everything is in its one file.
+    for (const char *suffix : {"-wal", "-journal"})
+        if (QFileInfo(staging.path + QString::fromLatin1(suffix)).size() > 0)
+            throw DatabaseError(QStringLiteral("L'archivio %1 in costruzione è ancora aperto").arg(staging.path));
+    QFile::remove(staging.path + QStringLiteral("-shm"));
+    if (!platform::Files::syncToDisk(staging.path))
+        throw DatabaseError(QStringLiteral("Impossibile scrivere su disco il file %1: %2").arg(staging.path, systemError()));
+    const QByteArray from = QFile::encodeName(staging.path), to = QFile::encodeName(target.path);
+    // Never over something that is there already.
+    int rc = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
+    if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+        // A file system without the no-replace rename: a hard link refuses an existing
+        // name the same way.
+        rc = ::link(from.constData(), to.constData());
+        if (rc == 0)
+            ::unlink(from.constData());
+    }
+    if (rc != 0) {
+        if (errno == EEXIST)
+            throw DatabaseError(QStringLiteral("Il file %1 esiste già").arg(target.path));
+        throw DatabaseError(QStringLiteral("Impossibile mettere l'archivio al suo posto (%1): %2").arg(target.path, systemError()));
+    }
+    platform::Files::syncToDisk(QFileInfo(target.path).absolutePath());
+}
+
+void SqliteDialect::discard(const Location &loc) const
+{
+    QFile::remove(loc.path);
+    for (const char *suffix : kCompanions)
+        QFile::remove(loc.path + QString::fromLatin1(suffix));
+}
+
+bool SqliteDialect::locationExists(const Location &loc) const
+{
+    const QFileInfo file(loc.path);
+    return file.exists() || file.isSymLink();
 }
 
 void SqliteDialect::afterOpen(QSqlDatabase &db, const Location &) const
@@ -259,7 +468,16 @@ QVariant SqliteDialect::fromDb(FieldKind kind, const QVariant &value) const
     switch (kind) {
     case FieldKind::String: return value.toString();
     case FieldKind::Integer:
-    case FieldKind::AutoInc: return int(value.toLongLong());
+    case FieldKind::AutoInc:
+        switch (value.typeId()) {
+        case QMetaType::Double: return wholeNumber(value.toDouble());
+        case QMetaType::QString: return wholeNumber(value.toString());
+        default: {
+            bool ok = false;
+            const qint64 v = value.toLongLong(&ok);
+            return ok ? wholeNumber(v) : QVariant();
+        }
+        }
     case FieldKind::Float: return value.toDouble();
     case FieldKind::Date: {
         const QDate d = parseDate(value.toString());
@@ -335,7 +553,7 @@ sqlite3 *nativeHandle(Connection &c)
 class NativeStatement {
 public:
     NativeStatement(Connection &c, const QString &sql)
-        : m_db(nativeHandle(c))
+        : m_connection(c), m_db(nativeHandle(c))
     {
         const QByteArray text = sql.toUtf8();
         if (sqlite3_prepare_v3(m_db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &m_st, nullptr)
@@ -348,10 +566,11 @@ public:
 
     [[noreturn]] void fail()
     {
-        const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
+        const SqliteDialect::ErrorText t =
+            SqliteDialect::describe(sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db)));
         if (m_st)
             sqlite3_reset(m_st);
-        throw DatabaseError(message);
+        throw DatabaseError(m_connection.errorMessage(t));
     }
     void bind(int index, const QVariant &v)
     {
@@ -390,6 +609,7 @@ public:
     sqlite3_stmt *get() const { return m_st; }
 
 private:
+    Connection &m_connection;
     sqlite3 *m_db;
     sqlite3_stmt *m_st = nullptr;
 };
@@ -445,7 +665,10 @@ public:
                 switch (fields.at(i).kind) {
                 case FieldKind::Integer:
                 case FieldKind::AutoInc:
-                    values[i] = type == SQLITE_FLOAT ? int(sqlite3_column_double(st, i)) : int(sqlite3_column_int64(st, i));
+                    values[i] = type == SQLITE_INTEGER ? wholeNumber(qint64(sqlite3_column_int64(st, i)))
+                        : type == SQLITE_FLOAT        ? wholeNumber(sqlite3_column_double(st, i))
+                        : type == SQLITE_TEXT         ? wholeNumber(columnText(st, i))
+                                                      : QVariant();
                     break;
                 case FieldKind::Float: values[i] = sqlite3_column_double(st, i); break;
                 case FieldKind::Boolean: values[i] = sqlite3_column_int64(st, i) != 0; break;

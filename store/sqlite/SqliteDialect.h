@@ -10,8 +10,20 @@ class SqliteDialect : public Dialect {
 public:
     QString name() const override { return QStringLiteral("sqlite"); }
     QString driverName() const override { return QStringLiteral("QSQLITE"); }
+    void prepareOpen(const Location &loc, OpenMode mode) const override;
     void configure(QSqlDatabase &db, const Location &loc) const override;
     void afterOpen(QSqlDatabase &db, const Location &loc) const override;
+    ErrorText describeError(const QSqlError &error) const override;
+    QString describeLocation(const Location &loc) const override { return loc.path; }
+    // An SQLite result code and message as the user reads them.
+    static ErrorText describe(int code, const QString &engineText);
+
+    // A new archive is built in "<file>.init" beside its place and moved there at once.
+    QString stagingUrl(const Location &target) const override;
+    std::unique_ptr<StagingReservation> reserveStaging(const Location &staging) const override;
+    void publish(const Location &staging, const Location &target) const override;
+    void discard(const Location &loc) const override;
+    bool locationExists(const Location &loc) const override;
 
     QString columnDecl(const FieldDef &f) const override;
     QString hiddenIdentityDecl() const override;

@@ -15,6 +15,10 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QThread>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace testsupport;
 
@@ -43,6 +47,12 @@ QString fileBytes(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll().toHex()) : QString();
+}
+
+int modeOf(const QString &path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
 }
 
 class Lombrivo : public EngineTest {};
@@ -326,6 +336,185 @@ TEST_F(Lombrivo, AliasAddListAndRemove)
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains(QStringLiteral("l'alias 'Prova' non esiste"))) << r.err.toStdString();
     EXPECT_EQ(aliasLines(), QStringList{QStringLiteral("Bozza\tsqlite:") + inHome(QStringLiteral("bozza.sqlite"))});
+}
+
+TEST_F(Lombrivo, AliasAddRefusesEveryAddressThatCarriesAPassword)
+{
+    const char *withSecret[] = {
+        "postgresql://cassa:segreta@server/agenzia",
+        "postgresql://cassa@server/agenzia?password=segreta",
+        "postgresql://cassa@server/agenzia?schema=lombrivo&password=segreta",
+        "postgresql://cassa@server/agenzia?sslpassword=segreta",
+        "postgresql:cassa:segreta@server/agenzia",
+    };
+    for (const char *url : withSecret) {
+        SCOPED_TRACE(url);
+        const Outcome r = lombrivo({QStringLiteral("alias"), QStringLiteral("add"), QStringLiteral("Server"), QString::fromLatin1(url)});
+        EXPECT_EQ(r.code, 2);
+        EXPECT_TRUE(r.err.contains(QStringLiteral("contiene una password"))) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains(QStringLiteral("segreta"))) << r.err.toStdString();
+        EXPECT_FALSE(r.out.contains(QStringLiteral("segreta"))) << r.out.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(engineIni()));
+
+    // One written into the file by hand is never printed.
+    {
+        QFile ini(engineIni());
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[Aliases]\nServer=\"postgresql://cassa:segreta@server/agenzia?sslpassword=altra\"\n");
+    }
+    EXPECT_EQ(aliasLines(), QStringList{QStringLiteral("Server\tpostgresql://cassa:***@server/agenzia?sslpassword=***")});
+    const Outcome r = lombrivo({QStringLiteral("alias"), QStringLiteral("remove"), QStringLiteral("Server")});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_FALSE(r.out.contains(QStringLiteral("segreta")) || r.out.contains(QStringLiteral("altra"))) << r.out.toStdString();
+}
+
+TEST_F(Lombrivo, AReadOnlyConfigurationIsNeverReportedAsChanged)
+{
+    ASSERT_EQ(lombrivo({QStringLiteral("alias"), QStringLiteral("add"), QStringLiteral("Prova"),
+                        QStringLiteral("sqlite:/srv/archivi/prova.sqlite")})
+                  .code,
+              0);
+    const QString before = fileBytes(engineIni());
+    ASSERT_TRUE(QFile::setPermissions(engineIni(), QFileDevice::ReadOwner));
+    const QStringList attempts[] = {
+        {QStringLiteral("alias"), QStringLiteral("remove"), QStringLiteral("Prova")},
+        {QStringLiteral("alias"), QStringLiteral("add"), QStringLiteral("Altro"), QStringLiteral("sqlite:/srv/archivi/altro.sqlite")},
+        {QStringLiteral("init"), QStringLiteral("--alias"), QStringLiteral("Nuovo"), QStringLiteral("--path"), inHome(QStringLiteral("nuovo.sqlite"))},
+    };
+    for (const QStringList &args : attempts) {
+        SCOPED_TRACE(args.join(u' ').toStdString());
+        const Outcome r = lombrivo(args);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_TRUE(r.err.contains(QStringLiteral("La configurazione %1 è in sola lettura: nessuna modifica fatta").arg(engineIni())))
+            << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+        EXPECT_EQ(fileBytes(engineIni()), before);
+    }
+    // The archive whose alias could not be stored went too.
+    EXPECT_FALSE(QFile::exists(inHome(QStringLiteral("nuovo.sqlite"))));
+    EXPECT_EQ(aliasLines(), QStringList{QStringLiteral("Prova\tsqlite:/srv/archivi/prova.sqlite")});
+}
+
+// --- output ---------------------------------------------------------------------------------
+
+TEST_F(Lombrivo, OutputThatCannotBeWrittenIsAFailure)
+{
+    const QStringList add{QStringLiteral("alias"), QStringLiteral("add"), QStringLiteral("Prova"),
+                          QStringLiteral("sqlite:/srv/archivi/prova.sqlite")};
+    // Standard output closed: nothing is done, since nothing could be told.
+    Outcome r = finish(*start(add, {}, {}, [](QProcess &p) { p.setChildProcessModifier([] { ::close(STDOUT_FILENO); }); }));
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("l'uscita standard è chiusa: nessuna operazione eseguita"))) << r.err.toStdString();
+    EXPECT_TRUE(aliasLines().isEmpty());
+
+    // A full disk behind it: the change is made, and the command says it could not tell so.
+    r = finish(*start(add, {}, {}, [](QProcess &p) { p.setStandardOutputFile(QStringLiteral("/dev/full")); }));
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("impossibile scrivere sull'uscita standard (spazio esaurito); "
+                                              "l'operazione è stata comunque eseguita")))
+        << r.err.toStdString();
+    EXPECT_EQ(aliasLines(), QStringList{QStringLiteral("Prova\tsqlite:/srv/archivi/prova.sqlite")});
+    r = finish(*start({QStringLiteral("alias"), QStringLiteral("list")}, {}, {},
+                      [](QProcess &p) { p.setStandardOutputFile(QStringLiteral("/dev/full")); }));
+    EXPECT_EQ(r.code, 2);
+}
+
+// --- the files it creates -------------------------------------------------------------------
+
+class InitUmask : public Lombrivo, public ::testing::WithParamInterface<int> {};
+
+TEST_P(InitUmask, TheFilesItCreatesAreTheOwners)
+{
+    const mode_t mask = mode_t(GetParam());
+    const Outcome r = finish(*start({QStringLiteral("init"), QStringLiteral("--demo")}, {}, {},
+                                    [mask](QProcess &p) { p.setChildProcessModifier([mask] { ::umask(mask); }); }));
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(modeOf(engineIni()), 0600);
+    EXPECT_EQ(modeOf(inHome(QStringLiteral("archives"))), 0700);
+    EXPECT_EQ(modeOf(inHome(QStringLiteral("archives/lombrivo.sqlite"))), 0600);
+    for (const QString &f : QDir(inHome(QStringLiteral("archives"))).entryList(QDir::Files))
+        EXPECT_EQ(modeOf(inHome(QStringLiteral("archives/") + f)), 0600) << f.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Umasks, InitUmask, ::testing::Values(0, 022),
+                         [](const auto &info) { return "umask" + std::to_string(info.param); });
+
+// --- init killed ----------------------------------------------------------------------------
+
+TEST_F(Lombrivo, AnInitKilledAtAnyMomentLeavesNothingOrACompleteArchive)
+{
+    const QString file = inHome(QStringLiteral("archives/lombrivo.sqlite"));
+    const QStringList init{QStringLiteral("init"), QStringLiteral("--demo")};
+    const auto registered = [] {
+        for (const QString &line : aliasLines())
+            if (line.startsWith(QStringLiteral("Lombrivo\t")))
+                return true;
+        return false;
+    };
+    const auto registrations = [] {
+        const int n = countRows(QStringLiteral("Lombrivo"), QStringLiteral("Movimenti.db"));
+        store::Session::instance().closeConnections();
+        return n;
+    };
+    const auto cleanUp = [&] {
+        store::Session::instance().closeConnections();
+        if (registered()) {
+            ASSERT_EQ(lombrivo({QStringLiteral("alias"), QStringLiteral("remove"), QStringLiteral("Lombrivo")}).code, 0);
+        }
+        for (const QString &f : QDir(inHome(QStringLiteral("archives"))).entryList(QDir::Files))
+            QFile::remove(inHome(QStringLiteral("archives/") + f));
+    };
+
+    // A run to the end gives the complete archive to compare with.
+    ASSERT_EQ(lombrivo(init).code, 0);
+    const int complete = registrations();
+    ASSERT_GT(complete, 300);
+    cleanUp();
+
+    // Killed after a pause, or as soon as a file of the build shows.
+    struct Moment {
+        int pauseMs;
+        const char *showing; // kill when this file exists, or after the pause
+    };
+    const Moment moments[] = {{0, nullptr},   {15, nullptr},  {40, nullptr},  {70, nullptr},  {100, nullptr},
+                              {140, nullptr}, {180, nullptr}, {230, nullptr}, {300, nullptr}, {0, ".init"},
+                              {0, ".init-wal"}, {0, ""}};
+    for (const Moment &m : moments) {
+        SCOPED_TRACE(std::to_string(m.pauseMs) + (m.showing ? std::string(" showing ") + m.showing : std::string()));
+        auto p = start(init);
+        if (m.showing) {
+            const QString watched = file + QString::fromLatin1(m.showing);
+            for (int i = 0; i < 20000 && p->state() == QProcess::Running && !QFile::exists(watched); ++i)
+                QThread::usleep(50);
+        } else {
+            QThread::msleep(m.pauseMs);
+        }
+        ::kill(pid_t(p->processId()), SIGKILL);
+        p->waitForFinished();
+
+        // Either no archive at its place and no alias, or the whole archive.
+        const bool there = QFile::exists(file);
+        const bool aliased = registered();
+        if (aliased) {
+            EXPECT_TRUE(there);
+        }
+        if (there) {
+            store::Session::instance().addAlias(QStringLiteral("Controllo"), QStringLiteral("sqlite:") + file);
+            const int n = countRows(QStringLiteral("Controllo"), QStringLiteral("Movimenti.db"));
+            store::Session::instance().closeConnections();
+            EXPECT_EQ(n, complete);
+        }
+
+        // And init works again: it builds the archive, or registers the one that was
+        // complete, or says the alias is there.
+        const Outcome r = lombrivo(init);
+        EXPECT_EQ(r.code, aliased ? 1 : 0) << r.err.toStdString();
+        EXPECT_TRUE(registered());
+        EXPECT_EQ(registrations(), complete);
+        EXPECT_TRUE(QDir(inHome(QStringLiteral("archives"))).entryList({QStringLiteral("*.init*")}, QDir::Files).isEmpty());
+        cleanUp();
+    }
 }
 
 } // namespace

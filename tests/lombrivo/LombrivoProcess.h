@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace lombrivotest {
@@ -16,13 +17,22 @@ struct Outcome {
     QString out, err;
 };
 
+inline QString program()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/lombrivo");
+}
+
+// `setUp` adjusts the process before it starts (its umask, where its output goes).
 inline std::unique_ptr<QProcess> start(const QStringList &args, const QByteArray &input = {},
-                                       const QString &workDir = QString())
+                                       const QString &workDir = QString(),
+                                       const std::function<void(QProcess &)> &setUp = {})
 {
     auto p = std::make_unique<QProcess>();
-    p->setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/lombrivo"));
+    p->setProgram(program());
     p->setArguments(args);
     p->setWorkingDirectory(workDir.isEmpty() ? testsupport::home() : workDir);
+    if (setUp)
+        setUp(*p);
     p->start();
     p->waitForStarted();
     if (!input.isEmpty())

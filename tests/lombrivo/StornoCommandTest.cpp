@@ -4,7 +4,13 @@
 #include "LombrivoProcess.h"
 
 #include "platform/Dialogs.h"
+#include "platform/Settings.h"
+#include "store/Connection.h"
 #include "store/Session.h"
+
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include "tools/lombrivo/Commands.h"
 
 using namespace testsupport;
@@ -108,9 +114,11 @@ TEST_P(StornoCommand, AMissingRegistrationOrABadLineIsAClearError)
     EXPECT_EQ(r.code, 2);
     EXPECT_TRUE(r.err.contains(QStringLiteral("la registrazione n. 99 del 15/03/2026 della cassa 2 non esiste nell'archivio")))
         << r.err.toStdString();
-    r = storno(2, 3, QStringLiteral("31/02/2026"), {QStringLiteral("--si")});
-    EXPECT_EQ(r.code, 2);
-    EXPECT_TRUE(r.err.contains(QStringLiteral("--data vuole una data GG/MM/AAAA valida"))) << r.err.toStdString();
+    for (const char *bad : {"31/02/2026", "01/01/-2026", "1/1/26", "01/01/+2026", "01-01-2026", "00/01/2026"}) {
+        r = storno(2, 3, QString::fromLatin1(bad), {QStringLiteral("--si")});
+        EXPECT_EQ(r.code, 2) << bad;
+        EXPECT_TRUE(r.err.contains(QStringLiteral("--data vuole una data GG/MM/AAAA valida"))) << r.err.toStdString();
+    }
     auto p = start({QStringLiteral("storno"), QStringLiteral("--cassa"), QStringLiteral("2"), QStringLiteral("--numero"),
                     QStringLiteral("3")});
     r = finish(*p);
@@ -154,6 +162,136 @@ TEST_P(StornoCommand, DesksAtTheSameMomentNeverShareANumber)
                         QStringLiteral("Cassa = 2 AND MovimentoCheStorna IS NOT NULL")),
               reversals);
     EXPECT_EQ(countRows(L, QStringLiteral("Colonne"), QStringLiteral("Cassa = 1")), reversals);
+}
+
+TEST_P(StornoCommand, ManyDesksReversingOneRegistrationAtOnceReverseItOnce)
+{
+    // The checks of the button hold under the archive's write lock: of the desks that
+    // confirmed at the same moment, one reverses and the others are told why not.
+    const QString data = QStringLiteral("15/03/2026");
+    int numero = 4, expectedCounter = 100;
+    for (const int desks : {2, 8}) {
+        SCOPED_TRACE(desks);
+        ++numero;
+        std::vector<std::unique_ptr<QProcess>> running;
+        for (int i = 0; i < desks; ++i)
+            running.push_back(start({QStringLiteral("storno"), QStringLiteral("--cassa"), QStringLiteral("2"),
+                                     QStringLiteral("--numero"), QString::number(numero), QStringLiteral("--data"), data,
+                                     QStringLiteral("--si")}));
+        int done = 0, refused = 0;
+        ++expectedCounter;
+        for (auto &p : running) {
+            const Outcome r = finish(*p);
+            if (r.code == 0) {
+                ++done;
+                EXPECT_TRUE(r.out.contains(QStringLiteral("Nuova registrazione: cassa 1 n. %1").arg(expectedCounter)))
+                    << r.out.toStdString();
+            } else {
+                ++refused;
+                EXPECT_EQ(r.code, 1) << r.err.toStdString();
+                EXPECT_TRUE(r.err.contains(QStringLiteral("Storno impossibile!\nQuesta registrazione risulta già stornata "
+                                                          "dalla registrazione n. %1.")
+                                               .arg(expectedCounter)))
+                    << r.err.toStdString();
+            }
+        }
+        EXPECT_EQ(done, 1);
+        EXPECT_EQ(refused, desks - 1);
+        EXPECT_EQ(counter(), expectedCounter);
+        EXPECT_EQ(countRows(L, QStringLiteral("Movimenti"), QStringLiteral("Cassa = 1 AND MovimentoStornato = ?"), {numero}), 1);
+        EXPECT_EQ(countRows(L, QStringLiteral("Colonne"), QStringLiteral("Cassa = 1 AND ColonnaEntrata = ?"), {-10.0 * numero}), 1);
+        EXPECT_EQ(countRows(L, QStringLiteral("Finanziario"), QStringLiteral("Cassa = 1 AND ContanteEuro = ?"), {-10.0 * numero}), 1);
+        EXPECT_EQ(countRows(L, QStringLiteral("Movimenti"),
+                            QStringLiteral("Cassa = 2 AND NumeroRegistrazione = ? AND MovimentoCheStorna = ?"),
+                            {numero, expectedCounter}),
+                  1);
+    }
+}
+
+TEST_P(StornoCommand, ADamagedShortDateSettingIsRefusedBeforeAnything)
+{
+    for (const char *format : {"yyyy", "d MMMM yyyy", ""}) {
+        SCOPED_TRACE(format);
+        platform::Settings::setValue(QStringLiteral("Regional/ShortDate"), QString::fromLatin1(format));
+        const Outcome r = storno(2, 3, QStringLiteral("15/03/2026"), {QStringLiteral("--si")});
+        EXPECT_EQ(r.code, 2);
+        EXPECT_TRUE(r.err.startsWith(QStringLiteral("lombrivo: Impostazione Regional/ShortDate non utilizzabile ('%1')")
+                                         .arg(QString::fromLatin1(format))))
+            << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    }
+    EXPECT_EQ(counter(), 100);
+}
+
+TEST_P(StornoCommand, AReversalWhileTheHistoricalArchiveIsLockedSucceedsAndItsMarkFollows)
+{
+    if (GetParam().name != std::string("SQLite"))
+        GTEST_SKIP() << "the historical archive is locked through its file";
+    createHistoricalArchive(GetParam());
+    addRow(QStringLiteral("LombrivoStorico"), QStringLiteral("Titoli.db"),
+           {{"Polizza", "P001"}, {"Quietanza", "Q001"}, {"Esito", "I"}});
+    addRow(L, QStringLiteral("Colonne.db"),
+           {{"Cassa", 2}, {"NumeroRegistrazione", 7}, {"DataRegistrazione", day}, {"Colonna", "AGEN"},
+            {"CausaleMastrino", "MO34"}, {"Polizza", "P001"}, {"Quietanza", "Q001"}});
+    const QString storico = store::Session::instance().connectionFor(QStringLiteral("LombrivoStorico")).location().path;
+    store::Session::instance().closeConnections();
+    const auto esito = [&] {
+        const QList<QVariantMap> rows = selectRows(QStringLiteral("LombrivoStorico"),
+                                                   QStringLiteral("SELECT Esito FROM Titoli WHERE Polizza = 'P001'"));
+        store::Session::instance().closeConnections();
+        return rows.value(0).value(QStringLiteral("Esito")).toString();
+    };
+
+    {
+        // Another program holds the historical archive's write lock for the whole reversal.
+        QSqlDatabase lock = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("altro-programma"));
+        lock.setDatabaseName(storico);
+        ASSERT_TRUE(lock.open());
+        QSqlQuery(lock).exec(QStringLiteral("BEGIN IMMEDIATE"));
+        const Outcome r = storno(2, 7, QStringLiteral("15/03/2026"), {QStringLiteral("--si")});
+        QSqlQuery(lock).exec(QStringLiteral("ROLLBACK"));
+        lock.close();
+        lock = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("altro-programma"));
+
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains(QStringLiteral("Registrazione stornata!"))) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains(QStringLiteral("Nuova registrazione: cassa 1 n. 101 del 14/12/2026"))) << r.out.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("Esito \"A\" non registrato nell'archivio storico per la polizza P001, "
+                                                  "quietanza Q001: Archivio 'LombrivoStorico' (%1): l'archivio è bloccato "
+                                                  "da un altro programma")
+                                       .arg(storico)))
+            << r.err.toStdString();
+    }
+    EXPECT_EQ(counter(), 101);
+    EXPECT_EQ(esito(), QStringLiteral("I"));
+    EXPECT_EQ(countRows(L, QStringLiteral("EsitiInSospeso")), 1);
+    store::Session::instance().closeConnections();
+
+    // While the historical archive is still away the command says so, and keeps the mark.
+    ASSERT_TRUE(QFile::rename(storico, storico + QStringLiteral(".via")));
+    Outcome r = lombrivotest::lombrivo({QStringLiteral("anticipi")});
+    ASSERT_TRUE(QFile::rename(storico + QStringLiteral(".via"), storico));
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("per la polizza P001, quietanza Q001: "))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("lombrivo: 1 esiti restano in sospeso per l'archivio storico"))) << r.err.toStdString();
+    EXPECT_EQ(countRows(L, QStringLiteral("EsitiInSospeso")), 1);
+    store::Session::instance().closeConnections();
+
+    // The mark follows with the command that makes the waiting ones (or with the next
+    // reversal, or the next start); running the reversal again is refused as for any
+    // reversed registration.
+    r = lombrivotest::lombrivo({QStringLiteral("anticipi")});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Registrati nell'archivio storico 1 esiti rimasti in sospeso"))) << r.out.toStdString();
+    EXPECT_EQ(esito(), QStringLiteral("A"));
+    EXPECT_EQ(countRows(L, QStringLiteral("EsitiInSospeso")), 0);
+    r = storno(2, 7, QStringLiteral("15/03/2026"), {QStringLiteral("--si")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(counter(), 101);
+    r = lombrivotest::lombrivo({QStringLiteral("anticipi")});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Nessun esito in sospeso"))) << r.out.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StornoCommand, ::testing::ValuesIn(allBackends()),

@@ -1,4 +1,5 @@
 #include "platform/Regional.h"
+#include "platform/Error.h"
 #include "platform/Settings.h"
 
 #include <gtest/gtest.h>
@@ -96,4 +97,42 @@ TEST(Regional, ParsesNumbers)
     EXPECT_FALSE(r.parseFloat(QStringLiteral("abc")).has_value());
     EXPECT_EQ(r.floatToText(1936.27), QStringLiteral("1936,27"));
     EXPECT_EQ(r.floatToText(-3.0), QStringLiteral("-3"));
+}
+
+// Dates are written in the short format and read back (filters, the reversal's search):
+// a format that cannot give them back is refused when it is read, and the formats in
+// force stay.
+TEST(Regional, AShortDateFormatTheEngineCannotReadBackIsRefused)
+{
+    for (const char *usable : {"dd/MM/yyyy", "d.M.yy", "yyyy-MM-dd", "MM/dd/yyyy"})
+        EXPECT_EQ(Regional::shortDateFormatProblem(QString::fromLatin1(usable)), QString()) << usable;
+    const struct {
+        const char *format;
+        const char *why;
+    } refused[] = {
+        {"", "vuoto"},
+        {"yyyy", "servono giorno, mese e anno"},
+        {"d MMMM yyyy", "'MMMM' non è"},
+        {"dd/MM/yyyy/dd", "servono giorno, mese e anno"},
+        {"dd/MM-yyyy", "uno stesso segno"},
+        {"dd/dd/yyyy", "una volta ciascuno"},
+        {"ddd dd/MM", "uno stesso segno"},
+    };
+    for (const auto &c : refused)
+        EXPECT_TRUE(Regional::shortDateFormatProblem(QString::fromUtf8(c.format)).contains(QString::fromUtf8(c.why)))
+            << c.format << ": " << Regional::shortDateFormatProblem(QString::fromUtf8(c.format)).toStdString();
+
+    for (const char *format : {"yyyy", "d MMMM yyyy", ""}) {
+        SCOPED_TRACE(format);
+        platform::Settings::setValue(QStringLiteral("Regional/ShortDate"), QString::fromLatin1(format));
+        try {
+            Regional::reload();
+            ADD_FAILURE() << "accepted";
+        } catch (const platform::Error &e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Impostazione Regional/ShortDate non utilizzabile ('%1')")
+                                                   .arg(QString::fromLatin1(format))))
+                << e.message().toStdString();
+        }
+        EXPECT_EQ(Regional::current().shortDate(QDate(2026, 3, 15)), QStringLiteral("15/03/2026"));
+    }
 }

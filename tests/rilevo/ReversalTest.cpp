@@ -5,6 +5,9 @@
 #include "rilevo/Storno.h"
 #include "store/Table.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 using namespace rilevotest;
 using rilevo::ReversalOutcome;
 
@@ -361,6 +364,154 @@ TEST_P(Reversal, ADeskWithoutACounterFailsBeforeWritingAnything)
         EXPECT_EQ(e.message(), QStringLiteral("TbAgenzia: Field 'NumRegCassa5' not found"));
     }
     EXPECT_EQ(archiveText(L), before);
+}
+
+TEST_P(Reversal, ADamagedHeaderIsRefusedBeforeAnythingIsWritten)
+{
+    registration();
+    reg(L, 1, 40, today); // the last number desk 1 has used
+    const bool anyValue = GetParam().name == std::string("SQLite");
+    const struct {
+        const char *field;
+        QVariant value;
+        bool textInANumber;
+        const char *problem;
+    } cases[] = {
+        {"NumRegCassa1", QVariant(2147483647), false, "il contatore NumRegCassa1 è al numero più alto possibile"},
+        {"NumRegCassa1", QVariant(), false, "il contatore NumRegCassa1 è vuoto o illeggibile"},
+        {"NumRegCassa1", QVariant(QStringLiteral("quaranta")), true, "il contatore NumRegCassa1 è vuoto o illeggibile"},
+        {"NumRegCassa1", QVariant(-1), false, "il contatore NumRegCassa1 è negativo (-1)"},
+        {"NumRegCassa1", QVariant(39), false, "il contatore NumRegCassa1 (39) è indietro rispetto all'ultima registrazione della cassa, la n. 40"},
+        {"DataDiLavoro", QVariant(), false, "la data di lavoro DataDiLavoro è vuota o illeggibile"},
+        {"DataDiLavoro", QVariant(QStringLiteral("14 dicembre")), true, "la data di lavoro DataDiLavoro è vuota o illeggibile"},
+    };
+    store::Connection &archivio = store::Session::instance().connectionFor(L);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.problem);
+        if (c.textInANumber && !anyValue)
+            continue;
+        archivio.execute(QStringLiteral("UPDATE IntestazioneAgenzia SET NumRegCassa1 = 40, DataDiLavoro = ?"),
+                         {QStringLiteral("2026-12-14")});
+        archivio.execute(QStringLiteral("UPDATE IntestazioneAgenzia SET %1 = ?").arg(QString::fromLatin1(c.field)), {c.value});
+        auto dm = module();
+        ASSERT_TRUE(locate(*dm, 2, 12));
+        const QString before = archiveText(L);
+        boxes.clear();
+        boxes.answer(QMessageBox::Yes);
+        try {
+            rilevo::requestReversal(*dm);
+            ADD_FAILURE() << "reversed on a damaged header";
+        } catch (const store::DatabaseError &e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Cassa 1: nell'intestazione dell'agenzia ") + QString::fromUtf8(c.problem)))
+                << e.message().toStdString();
+        }
+        EXPECT_EQ(archiveText(L), before);
+        EXPECT_EQ(boxes.requests().size(), 1u); // the question, no success
+        EXPECT_FALSE(dm->TbMovimenti.fieldByName("Stornato").asBoolean());
+    }
+}
+
+TEST_P(Reversal, ARegistrationAnotherDeskReversedMeanwhileIsRefused)
+{
+    registration();
+    ledger(12, 1, 1);
+    // Two desks show the same registration; the other one reverses it first.
+    auto here = module();
+    ASSERT_TRUE(locate(*here, 2, 12));
+    RecordingView otherView;
+    TDmRilevo other({});
+    other.setView(&otherView);
+    other.ApriTabelle();
+    ASSERT_TRUE(other.TbMovimenti.locate(QStringLiteral("Cassa;NumeroRegistrazione"), {2, 12}));
+    boxes.answer(QMessageBox::Yes);
+    ASSERT_EQ(rilevo::requestReversal(other), ReversalOutcome::Done);
+    const QString afterFirst = archiveText(L);
+
+    // This desk still shows it as it was: the refusal comes under the lock, after the
+    // question, with the button's own words.
+    boxes.clear();
+    EXPECT_FALSE(here->TbMovimenti.fieldByName("Stornato").asBoolean());
+    EXPECT_EQ(reverse(*here), ReversalOutcome::AlreadyReversed);
+    ASSERT_EQ(boxes.requests().size(), 2u);
+    EXPECT_EQ(boxes.requests()[1].text,
+              QStringLiteral("Storno impossibile!\nQuesta registrazione risulta già stornata dalla registrazione n. 41."));
+    EXPECT_EQ(boxes.requests()[1].title, QStringLiteral("Attenzione"));
+    EXPECT_EQ(archiveText(L), afterFirst);
+    EXPECT_EQ(counter(1), 41);
+    // And the browser now shows it reversed.
+    EXPECT_TRUE(here->TbMovimenti.fieldByName("Stornato").asBoolean());
+}
+
+TEST_P(Reversal, AHistoricalArchiveThatCannotBeWrittenKeepsItsMarkForLater)
+{
+    if (GetParam().name != std::string("SQLite"))
+        GTEST_SKIP() << "the historical archive is moved away as a file";
+    createHistoricalArchive(GetParam());
+    for (const char *p : {"P001", "P002"})
+        addRow(S, QStringLiteral("Titoli.db"), {{"Polizza", p}, {"Quietanza", "Q001"}, {"Esito", "I"}});
+    for (int numero : {12, 13, 14})
+        registration(numero);
+    ASSERT_EQ(selectRows(L, QStringLiteral("SELECT * FROM Colonne WHERE NumeroRegistrazione = 13 AND Colonna = 'AGEN'")).size(), 1);
+    store::Session::instance().connectionFor(L).execute(
+        QStringLiteral("UPDATE Colonne SET Polizza = 'P002' WHERE NumeroRegistrazione = 13 AND Colonna = 'AGEN'"));
+    const auto esitoStorico = [](const char *polizza) {
+        return firstRow(QStringLiteral("SELECT Esito FROM Titoli WHERE Polizza = ?"), {polizza}, S)["Esito"].toString();
+    };
+
+    // The historical archive goes away (another program moved it, a disk came off).
+    const store::Location storico = store::Session::instance().connectionFor(S).location();
+    const QString file = storico.path;
+    const auto away = [&](bool gone) {
+        store::Session::instance().closeConnection(storico.url);
+        ASSERT_TRUE(gone ? QFile::rename(file, file + ".via") : QFile::rename(file + ".via", file));
+    };
+    auto dm = module();
+    away(true);
+    ASSERT_TRUE(locate(*dm, 2, 12));
+    TDmRilevo::EsitoStorno esito;
+    boxes.answer(QMessageBox::Yes);
+    EXPECT_EQ(rilevo::requestReversal(*dm, &esito), ReversalOutcome::Done);
+    // Committed: a success with its number, and a warning naming policy and receipt.
+    EXPECT_EQ(esito.nuova.numero, 41);
+    ASSERT_EQ(boxes.requests().size(), 3u);
+    EXPECT_EQ(boxes.requests()[1].text, QStringLiteral("Registrazione stornata!"));
+    EXPECT_EQ(boxes.requests()[2].title, QStringLiteral("Attenzione"));
+    EXPECT_TRUE(boxes.requests()[2].text.startsWith(
+        QStringLiteral("Esito \"A\" non registrato nell'archivio storico per la polizza P001, quietanza Q001: ")))
+        << boxes.requests()[2].text.toStdString();
+    EXPECT_TRUE(boxes.requests()[2].text.contains(QStringLiteral("il file non esiste"))) << boxes.requests()[2].text.toStdString();
+    EXPECT_EQ(countRows(L, QStringLiteral("EsitiInSospeso")), 1);
+    EXPECT_EQ(firstRow(QStringLiteral("SELECT Esito FROM Titoli WHERE Polizza = ?"), {"P001"})["Esito"].toString(),
+              QStringLiteral("A"));
+    // Nothing was created in its place.
+    EXPECT_FALSE(QFileInfo::exists(file));
+
+    // Back in its place: the next start of the viewer gives the title its Esito.
+    dm.reset();
+    away(false);
+    EXPECT_EQ(esitoStorico("P001"), QStringLiteral("I"));
+    dm = module();
+    EXPECT_TRUE(dm->AvvisiApertura.isEmpty());
+    EXPECT_EQ(esitoStorico("P001"), QStringLiteral("A"));
+    EXPECT_EQ(countRows(L, QStringLiteral("EsitiInSospeso")), 0);
+
+    // Once more, completed this time by the next reversal; the first is never repeated.
+    away(true);
+    ASSERT_TRUE(locate(*dm, 2, 13));
+    boxes.clear();
+    boxes.answer(QMessageBox::Yes);
+    EXPECT_EQ(rilevo::requestReversal(*dm), ReversalOutcome::Done);
+    EXPECT_EQ(countRows(L, QStringLiteral("EsitiInSospeso")), 1);
+    away(false);
+    ASSERT_TRUE(locate(*dm, 2, 14));
+    boxes.clear();
+    boxes.answer(QMessageBox::Yes);
+    EXPECT_EQ(rilevo::requestReversal(*dm), ReversalOutcome::Done);
+    EXPECT_EQ(boxes.requests().size(), 2u); // the question and the success, no warning
+    EXPECT_EQ(esitoStorico("P002"), QStringLiteral("A"));
+    EXPECT_EQ(countRows(L, QStringLiteral("EsitiInSospeso")), 0);
+    EXPECT_EQ(countRows(L, QStringLiteral("Movimenti"), QStringLiteral("Storno = ?"), {QVariant(true)}), 3);
+    EXPECT_EQ(counter(1), 43);
 }
 
 TEST_P(Reversal, NotOnTheHistoricalArchive)

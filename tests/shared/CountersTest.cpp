@@ -5,6 +5,7 @@
 #include "shared/AliasEd.h"
 #include "shared/NordaLib.h"
 
+#include "store/Connection.h"
 #include "store/Database.h"
 #include "store/Error.h"
 #include "store/Session.h"
@@ -60,20 +61,24 @@ TEST_P(DeskHeader, IncrementMovesOnlyThatDesksCounter)
     IncrementaNumRegCassa(agenzia, 1);
     EXPECT_FALSE(agenzia.active());
     IncrementaNumRegCassa(agenzia, 1);
-    IncrementaNumRegCassa(agenzia, 3);
+    IncrementaNumRegCassa(agenzia, 4);
     EXPECT_EQ(counter(1), 122);
     EXPECT_EQ(counter(2), 7);
-    EXPECT_EQ(counter(3), 1);
+    EXPECT_EQ(counter(4), 34);
     EXPECT_EQ(counter(9), 4);
     EXPECT_EQ(ProssimoNumRegCassa(agenzia, 1), 123);
     EXPECT_EQ(countRows(L, Header), 1);
 }
 
-TEST_P(DeskHeader, IncrementOnAnEmptyHeaderBeginsItsRow)
+TEST_P(DeskHeader, IncrementOnAnEmptyHeaderIsRefusedAndAddsNoRow)
 {
-    IncrementaNumRegCassa(agenzia, 2);
-    EXPECT_EQ(countRows(L, Header), 1);
-    EXPECT_EQ(counter(2), 1);
+    // Without its row the header has no counter to advance: a row begun here would
+    // hold nothing but that counter.
+    EXPECT_EQ(errorOf([&] { IncrementaNumRegCassa(agenzia, 2); }),
+              QStringLiteral("Cassa 2: nell'intestazione dell'agenzia il contatore NumRegCassa2 è vuoto o illeggibile. "
+                             "Nessuna registrazione è stata scritta: correggere l'intestazione prima di continuare."));
+    EXPECT_EQ(countRows(L, Header), 0);
+    EXPECT_FALSE(agenzia.active());
 }
 
 TEST_P(DeskHeader, IncrementInsideTheCallersTransaction)
@@ -115,6 +120,83 @@ TEST_P(DeskHeader, ADeskWithoutCounterOnAnEmptyHeaderAddsNoRow)
     EXPECT_EQ(errorOf([&] { IncrementaNumRegCassa(agenzia, 5); }),
               QStringLiteral("TbAgenzia: Field 'NumRegCassa5' not found"));
     EXPECT_EQ(countRows(L, Header), 0);
+}
+
+// A damaged header value, as written into the archive behind the programs' back.
+struct Damage {
+    const char *field;
+    QVariant value;
+    bool textInANumber; // only an archive that keeps any value can hold it
+    const char *problem; // what the message says of the field
+};
+
+void PrintTo(const Damage &d, std::ostream *os)
+{
+    *os << d.field << '=' << d.value.toString().toStdString();
+}
+
+const Damage kDamages[] = {
+    {"NumRegCassa1", QVariant(2147483647), false, "il contatore NumRegCassa1 è al numero più alto possibile (2147483647)"},
+    {"NumRegCassa1", QVariant(), false, "il contatore NumRegCassa1 è vuoto o illeggibile"},
+    {"NumRegCassa1", QVariant(QStringLiteral("centoventi")), true, "il contatore NumRegCassa1 è vuoto o illeggibile"},
+    {"NumRegCassa1", QVariant(-3), false, "il contatore NumRegCassa1 è negativo (-3)"},
+    {"NumRegCassa1", QVariant(118), false,
+     "il contatore NumRegCassa1 (118) è indietro rispetto all'ultima registrazione della cassa, la n. 120"},
+};
+
+TEST_P(DeskHeader, ADamagedCounterIsRefusedNamingDeskAndField)
+{
+    fillHeader();
+    // Desk 1 has used its numbers up to 120.
+    addRow(L, QStringLiteral("Movimenti.db"),
+           {{"Cassa", 1}, {"NumeroRegistrazione", 120}, {"DataRegistrazione", QDate(2026, 3, 15)}});
+    store::Connection &archivio = store::Session::instance().connectionFor(L);
+    for (const Damage &d : kDamages) {
+        SCOPED_TRACE(::testing::PrintToString(d));
+        if (d.textInANumber && GetParam().name != std::string("SQLite"))
+            continue;
+        archivio.execute(QStringLiteral("UPDATE IntestazioneAgenzia SET %1 = ?").arg(QString::fromLatin1(d.field)), {d.value});
+        const QString before = archiveText(L);
+        const QString expected = QStringLiteral("Cassa 1: nell'intestazione dell'agenzia %1. Nessuna registrazione è stata "
+                                                "scritta: correggere l'intestazione prima di continuare.")
+                                     .arg(QString::fromUtf8(d.problem));
+        EXPECT_EQ(errorOf([&] { IncrementaNumRegCassa(agenzia, 1); }), expected);
+        EXPECT_EQ(errorOf([&] { ControllaIntestazioneCassa(agenzia, 1); }), expected);
+        EXPECT_FALSE(agenzia.active());
+        EXPECT_EQ(archiveText(L), before);
+    }
+    // The counter right behind the registration it is advanced for is in order.
+    archivio.execute(QStringLiteral("UPDATE IntestazioneAgenzia SET NumRegCassa1 = 119"));
+    IncrementaNumRegCassa(agenzia, 1);
+    EXPECT_EQ(counter(1), 120);
+    ControllaIntestazioneCassa(agenzia, 1);
+}
+
+TEST_P(DeskHeader, AnEmptyOrUnreadableWorkingDateIsRefused)
+{
+    fillHeader();
+    store::Connection &archivio = store::Session::instance().connectionFor(L);
+    const struct {
+        int desk;
+        const char *field;
+        QVariant value;
+        bool textInADate;
+    } cases[] = {
+        {1, "DataDiLavoro", QVariant(), false},
+        {4, "DataCassa4", QVariant(), false},
+        {9, "DataCassa9", QVariant(QStringLiteral("domani")), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.field);
+        if (c.textInADate && GetParam().name != std::string("SQLite"))
+            continue;
+        archivio.execute(QStringLiteral("UPDATE IntestazioneAgenzia SET %1 = ?").arg(QString::fromLatin1(c.field)), {c.value});
+        EXPECT_EQ(errorOf([&] { ControllaIntestazioneCassa(agenzia, c.desk); }),
+                  QStringLiteral("Cassa %1: nell'intestazione dell'agenzia la data di lavoro %2 è vuota o illeggibile. "
+                                 "Nessuna registrazione è stata scritta: correggere l'intestazione prima di continuare.")
+                      .arg(c.desk)
+                      .arg(QString::fromLatin1(c.field)));
+    }
 }
 
 TEST_P(DeskHeader, WorkingDatePerDesk)

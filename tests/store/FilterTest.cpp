@@ -2,6 +2,8 @@
 #include "store/Error.h"
 #include "store/Filter.h"
 
+#include "platform/Regional.h"
+
 #include <gtest/gtest.h>
 
 using store::FilterExpression;
@@ -63,4 +65,30 @@ TEST(FilterQuote, ReadsBackExactly)
     const auto e = FilterExpression::parse(QStringLiteral("Polizza =") + store::quoteFilterLiteral(nasty));
     ASSERT_EQ(e.conditions().size(), 1);
     EXPECT_EQ(e.conditions()[0].literal, nasty);
+}
+
+// Number literals: digits with one decimal separator at most (the regional comma or the
+// point) and a sign; nothing else reads as a number.
+TEST(FilterNumbers, OnlyWellFormedNumbers)
+{
+    const store::FieldDef amount{QStringLiteral("TotaleOperazione"), store::FieldKind::Float, 0, {}, {}};
+    const auto value = [&](const char *literal) {
+        const auto e = FilterExpression::parse(QStringLiteral("TotaleOperazione =") + store::quoteFilterLiteral(QString::fromLatin1(literal)));
+        return store::filterValue(e.text(), amount, e.conditions().first(), platform::Regional::current());
+    };
+    const struct {
+        const char *literal;
+        double value;
+    } read[] = {{"12", 12.0}, {"-12,5", -12.5}, {"+0.25", 0.25}, {"1.234", 1.234}, {" 7 ", 7.0}};
+    for (const auto &c : read)
+        EXPECT_DOUBLE_EQ(value(c.literal).toDouble(), c.value) << c.literal;
+    for (const char *bad : {"1.2.3", "1,2,3", "1.234,5", "nan", "inf", "-inf", "1e3", ",5", "5,", "12 euro", "--1"}) {
+        SCOPED_TRACE(bad);
+        try {
+            value(bad);
+            ADD_FAILURE() << "read as a number";
+        } catch (const store::DatabaseError &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("non è un numero per il campo TotaleOperazione"))) << e.message().toStdString();
+        }
+    }
 }

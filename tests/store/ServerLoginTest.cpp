@@ -75,8 +75,9 @@ TEST_F(ServerLogin, ARefusedLoginNamesAliasAndServerButNeverThePassword)
     QByteArray wrong = real.left(real.lastIndexOf(':') + 1) + wrongPassword;
     usePassFile(wrong, QFile::ReadOwner | QFile::WriteOwner);
     QString e = openError();
-    EXPECT_TRUE(e.startsWith(QStringLiteral("Archivio 'Lombrivo': Il server PostgreSQL ") + server
-                             + QStringLiteral(" ha rifiutato l'accesso (utente ") + url.userName()))
+    EXPECT_TRUE(e.startsWith(QStringLiteral("Impossibile aprire l'archivio 'Lombrivo' ("))) << e.toStdString();
+    EXPECT_TRUE(e.contains(QStringLiteral("Il server PostgreSQL ") + server + QStringLiteral(" ha rifiutato l'accesso (utente ")
+                           + url.userName()))
         << e.toStdString();
     EXPECT_TRUE(e.contains(QStringLiteral(".pgpass"))) << e.toStdString();
     EXPECT_FALSE(e.contains(QString::fromLatin1(wrongPassword))) << e.toStdString();
@@ -103,10 +104,10 @@ TEST_F(ServerLogin, AnUnreachableServerIsNotALoginRefusal)
     url.setQuery(QStringLiteral("connect_timeout=2"));
     store::Session::instance().addAlias(QStringLiteral("Lombrivo"), url.toString());
     const QString e = errorOf([] { store::Session::instance().connectionFor(QStringLiteral("Lombrivo")); });
-    EXPECT_TRUE(e.startsWith(QStringLiteral("Archivio 'Lombrivo': Impossibile collegarsi al server PostgreSQL %1:%2")
-                                 .arg(url.host())
-                                 .arg(url.port())))
+    EXPECT_TRUE(e.startsWith(QStringLiteral("Impossibile aprire l'archivio 'Lombrivo' ("))) << e.toStdString();
+    EXPECT_TRUE(e.contains(QStringLiteral("Impossibile collegarsi al server PostgreSQL %1:%2").arg(url.host()).arg(url.port())))
         << e.toStdString();
+    EXPECT_FALSE(e.contains(QStringLiteral("ha rifiutato l'accesso"))) << e.toStdString();
 }
 
 } // namespace

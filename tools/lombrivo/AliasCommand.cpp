@@ -1,6 +1,7 @@
 // lombrivo alias list|add|remove: the aliases of the engine configuration.
 #include "tools/lombrivo/Commands.h"
 
+#include "store/Dialect.h"
 #include "store/Error.h"
 #include "store/Session.h"
 
@@ -12,8 +13,9 @@ int list(const Args &a, Io &io)
 {
     a.expectPositional(1);
     const auto stored = store::Session::instance().persistentAliases();
+    // A secret written into the file by hand is not shown.
     for (auto it = stored.cbegin(); it != stored.cend(); ++it)
-        io.out << it.key() << '\t' << it.value() << '\n';
+        io.out << it.key() << '\t' << store::Location::redacted(it.value()) << '\n';
     return ExitOk;
 }
 
@@ -28,10 +30,12 @@ int add(const Args &a, Io &io)
     } catch (const store::DatabaseError &e) {
         throw UsageError(e.message());
     }
-    if (const QString existing = storedAliasName(name); !existing.isEmpty())
+    try {
+        store::Session::instance().addPersistentAlias(name, url);
+    } catch (const store::AliasExistsError &e) {
         throw Refusal(QStringLiteral("l'alias '%1' esiste già (%2)")
-                          .arg(existing, store::Session::instance().aliasUrl(existing)));
-    store::Session::instance().addPersistentAlias(name, url);
+                          .arg(e.existing(), store::Session::instance().aliasUrl(e.existing())));
+    }
     io.out << QStringLiteral("Registrato l'alias '%1': %2\n").arg(name, url);
     return ExitOk;
 }
@@ -43,7 +47,7 @@ int remove(const Args &a, Io &io)
     const QString existing = storedAliasName(name);
     if (existing.isEmpty())
         throw Refusal(QStringLiteral("l'alias '%1' non esiste").arg(name));
-    const QString url = store::Session::instance().aliasUrl(existing);
+    const QString url = store::Location::redacted(store::Session::instance().aliasUrl(existing));
     store::Session::instance().removePersistentAlias(existing);
     io.out << QStringLiteral("Tolto l'alias '%1'; l'archivio %2 resta dov'è\n").arg(existing, url);
     return ExitOk;

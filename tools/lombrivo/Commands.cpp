@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QUrl>
 
 namespace lombrivo {
 
@@ -95,7 +94,9 @@ const QList<Command> &commands()
              "\n"
              "Senza --path e --url l'archivio va nella cartella degli archivi: lombrivo.sqlite,\n"
              "storico.sqlite per LombrivoStorico, <alias in minuscolo>.sqlite per gli altri alias.\n"
-             "Rifiuta un alias già registrato e un archivio che contiene già le tabelle."),
+             "L'archivio si costruisce completo in un file temporaneo accanto (<file>.init), poi va al\n"
+             "suo posto e solo allora se ne registra l'alias: un init interrotto non lascia archivi a\n"
+             "metà. Rifiuta un alias già registrato e un file che esiste già."),
          &initCommand},
         {QStringLiteral("alias"),
          QStringLiteral("lombrivo alias list\n"
@@ -122,7 +123,8 @@ const QList<Command> &commands()
              "  --si             non chiede conferma\n"
              "\n"
              "Esce con 1 se lo storno è rifiutato (registrazione già stornata, storno di un'altra,\n"
-             "Riporto Saldi) o non confermato."),
+             "Riporto Saldi) o non confermato. Se l'archivio storico non si può scrivere lo storno\n"
+             "riesce lo stesso: l'esito dei titoli resta in sospeso (vedi lombrivo anticipi)."),
          &stornoCommand},
         {QStringLiteral("transito"),
          QStringLiteral("lombrivo transito --dal GG/MM/AAAA --al GG/MM/AAAA --tipo stampa|prova|definitiva\n"
@@ -153,6 +155,15 @@ const QList<Command> &commands()
              "  --sostituisci  svuota prima l'archivio A se contiene già dei dati (senza l'opzione\n"
              "                la copia in un archivio non vuoto è rifiutata)"),
          &copiaCommand},
+        {QStringLiteral("anticipi"),
+         QStringLiteral("lombrivo anticipi"),
+         QStringLiteral(
+             "Registra nell'archivio storico l'esito \"A\" dei titoli di anticipi che gli storni non hanno\n"
+             "potuto segnare al momento (archivio storico bloccato, mancante o in sola lettura).\n"
+             "Gli storni e l'avvio di Rilevo lo fanno da sé; il comando serve a farlo subito.\n"
+             "\n"
+             "Esce con 2 se qualche esito resta in sospeso."),
+         &anticipiCommand},
     };
     return table;
 }
@@ -239,7 +250,11 @@ int run(const QStringList &arguments, Io &io)
 
 QString normalizedUrl(const QString &url)
 {
-    // Refuses a password in the URL too: engine.ini is a plain file.
+    // engine.ini is a plain file: the server password belongs in .pgpass. Checked before
+    // anything else, so that no message repeats the secret.
+    if (store::Location::carriesSecret(url))
+        throw store::DatabaseError(QStringLiteral("l'indirizzo contiene una password, che non va nella configurazione: "
+                                                  "indicarla nel file .pgpass dell'utente"));
     const store::Location loc = store::Location::parse(url);
     if (loc.scheme == u"sqlite" && QFileInfo(loc.path).isRelative())
         return QStringLiteral("sqlite:") + QFileInfo(loc.path).absoluteFilePath();

@@ -98,6 +98,7 @@ int aliasCommand(const QStringList &args, Io &io);
 int stornoCommand(const QStringList &args, Io &io);
 int transitoCommand(const QStringList &args, Io &io);
 int copiaCommand(const QStringList &args, Io &io);
+int anticipiCommand(const QStringList &args, Io &io);
 
 // Shared helpers of the commands.
 // The location URL with a relative SQLite path made absolute (from the working folder),

@@ -42,20 +42,23 @@ int countRegistrations(store::Connection &c)
     return n;
 }
 
-// Takes back what a failed creation left: the alias it stored and the file it created.
-void undoCreation(const QString &alias, const store::Location &loc, bool newFile)
+// An existing file at the place of the new archive: never overwritten. When it is the
+// complete archive of an init that was stopped before it stored the alias it asked for,
+// the registration is completed; anything else is refused.
+int existingArchive(const QString &alias, const QString &url, Io &io)
 {
-    try {
-        if (!storedAliasName(alias).isEmpty())
-            store::Session::instance().removePersistentAlias(alias);
-    } catch (const std::exception &) {
-        // The original error is the one to report.
-    }
-    if (newFile && loc.scheme == u"sqlite") {
-        store::Session::instance().reset(); // closes the file
-        for (const char *suffix : {"", "-wal", "-shm", "-journal"})
-            QFile::remove(loc.path + QString::fromLatin1(suffix));
-    }
+    store::Session &session = store::Session::instance();
+    store::Connection &c = session.connectionForUrl(url);
+    if (!c.findTable(QStringLiteral("Movimenti")))
+        throw Refusal(QStringLiteral("il file %1 esiste già: lombrivo init crea solo archivi nuovi")
+                          .arg(store::Location::parse(url).path));
+    if (store::pendingAlias(c) != alias)
+        throw Refusal(QStringLiteral("l'archivio %1 contiene già le tabelle dell'agenzia").arg(url));
+    session.closeConnection(url);
+    store::completeRegistration(alias, url);
+    io.out << QStringLiteral("L'archivio %1, costruito da un init interrotto, era completo: registrato l'alias '%2'\n")
+                  .arg(url, alias);
+    return ExitOk;
 }
 
 } // namespace
@@ -99,45 +102,34 @@ int initCommand(const QStringList &words, Io &io)
     } else if (a.has(QStringLiteral("path"))) {
         url = QStringLiteral("sqlite:") + QFileInfo(a.value(QStringLiteral("path"))).absoluteFilePath();
     } else {
-        const QString dir = platform::Paths::ensure(platform::Paths::archiveDir());
+        const QString dir = platform::Paths::ensureArchiveDir(platform::Paths::archiveDir());
         url = QStringLiteral("sqlite:") + QDir(dir).absoluteFilePath(defaultFile(alias));
     }
     const store::Location loc = store::Location::parse(url);
 
-    bool newFile = false;
     if (loc.scheme == u"sqlite") {
         const QFileInfo file(loc.path);
         if (file.isDir())
             throw Failure(QStringLiteral("%1 è una cartella, non un file di archivio").arg(loc.path));
         if (!file.absoluteDir().exists())
             throw Failure(QStringLiteral("la cartella %1 non esiste").arg(file.absolutePath()));
-        newFile = !file.exists();
-    }
-    if (!newFile) {
-        // An archive that already holds the agency's tables is never touched.
-        store::Connection &c = session.connectionForUrl(url);
-        for (const store::TableSchema &t : store::agencySchema())
-            if (c.findTable(t.name))
-                throw Refusal(QStringLiteral("l'archivio %1 contiene già le tabelle dell'agenzia (%2)")
-                                  .arg(url, t.name));
+        if (file.exists())
+            return existingArchive(alias, url, io);
     }
 
     const int year = QDate::currentDate().year();
     int registrations = 0;
-    try {
-        store::Connection &c = store::createArchive(alias, url, historical);
-        if (a.has(QStringLiteral("demo"))) {
+    const bool demo = a.has(QStringLiteral("demo"));
+    store::createArchive(alias, url, historical, [&](store::Connection &c) {
+        if (demo) {
             store::fillDemo(c, historical, year);
             registrations = countRegistrations(c);
         }
-    } catch (...) {
-        undoCreation(alias, loc, newFile);
-        throw;
-    }
+    });
 
     io.out << QStringLiteral("Creato l'archivio %1 '%2' in %3\n")
                   .arg(historical ? QStringLiteral("storico") : QStringLiteral("corrente"), alias, url);
-    if (a.has(QStringLiteral("demo"))) {
+    if (demo) {
         const QString period = historical ? QStringLiteral("anni %1 e %2").arg(year - 2).arg(year - 1)
                                           : QStringLiteral("anno %1").arg(year);
         io.out << QStringLiteral("Dati dimostrativi caricati: %1 registrazioni (%2)\n").arg(registrations).arg(period);

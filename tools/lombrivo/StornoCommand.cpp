@@ -12,6 +12,7 @@
 #include "store/Table.h"
 
 #include <QMap>
+#include <QRegularExpression>
 
 #include <cstdio>
 
@@ -54,6 +55,18 @@ int operatingDesk()
     return header.isEmpty() ? 0 : header.fieldByName(QStringLiteral("CassaOperativa")).asInteger();
 }
 
+// A date as GG/MM/AAAA (day and month of one or two digits, the year of four): nothing
+// else, so that no sign or stray character reaches the archive's filter.
+QDate commandDate(const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral("^(\\d{1,2})/(\\d{1,2})/(\\d{4})$"));
+    const QRegularExpressionMatch m = form.match(text.trimmed());
+    if (!m.hasMatch())
+        return QDate();
+    const QDate d(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
+    return d.year() >= 1 ? d : QDate();
+}
+
 bool yes(const QString &answer)
 {
     const QString a = answer.trimmed().toLower();
@@ -76,7 +89,7 @@ int stornoCommand(const QStringList &args, Io &io)
             throw UsageError(QStringLiteral("manca l'opzione --%1").arg(QString::fromLatin1(o)));
     const int cassa = positiveNumber(a, QStringLiteral("cassa"));
     const int numero = positiveNumber(a, QStringLiteral("numero"));
-    QDate data = QDate::fromString(a.value(QStringLiteral("data")), QStringLiteral("d/M/yyyy"));
+    const QDate data = commandDate(a.value(QStringLiteral("data")));
     if (!data.isValid())
         throw UsageError(QStringLiteral("--data vuole una data GG/MM/AAAA valida, non '%1'").arg(a.value(QStringLiteral("data"))));
 
@@ -116,12 +129,15 @@ int stornoCommand(const QStringList &args, Io &io)
         throw Failure(QStringLiteral("la registrazione n. %1 del %2 della cassa %3 non esiste nell'archivio")
                           .arg(numero).arg(giorno).arg(cassa));
 
-    switch (rilevo::requestReversal(dm)) {
+    TDmRilevo::EsitoStorno esito;
+    switch (rilevo::requestReversal(dm, &esito)) {
     case rilevo::ReversalOutcome::Done:
+        // Committed: a success, also when the historical archive's marks were left for
+        // later (the warnings above say which).
         io.out << QStringLiteral("Nuova registrazione: cassa %1 n. %2 del %3")
-                      .arg(dm.UltimoStorno.cassa)
-                      .arg(dm.UltimoStorno.numero)
-                      .arg(platform::Regional::current().shortDate(dm.UltimoStorno.data))
+                      .arg(esito.nuova.cassa)
+                      .arg(esito.nuova.numero)
+                      .arg(platform::Regional::current().shortDate(esito.nuova.data))
                << '\n';
         return ExitOk;
     case rilevo::ReversalOutcome::Declined:
