@@ -50,8 +50,11 @@ TEST_P(CopiaCommand, TheDemoArchiveGoesThereAndBackUnchanged)
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     const QString server = GetParam().freshUrl(QStringLiteral("copia"));
     const QString back = QStringLiteral("sqlite:") + QDir(home()).absoluteFilePath(QStringLiteral("ritorno.sqlite"));
-    ASSERT_EQ(lombrivo({QStringLiteral("alias"), QStringLiteral("add"), QStringLiteral("Server"), server}).code, 0);
-    ASSERT_EQ(lombrivo({QStringLiteral("alias"), QStringLiteral("add"), QStringLiteral("Ritorno"), back}).code, 0);
+    // The targets made empty by init, as an agency would.
+    r = lombrivo({QStringLiteral("init"), QStringLiteral("--alias"), QStringLiteral("Server"), QStringLiteral("--url"), server});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    r = lombrivo({QStringLiteral("init"), QStringLiteral("--alias"), QStringLiteral("Ritorno"), QStringLiteral("--url"), back});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
 
     r = lombrivo({QStringLiteral("copia"), L, QStringLiteral("Server")});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
