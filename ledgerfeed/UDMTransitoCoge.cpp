@@ -32,6 +32,9 @@ TDmTransitoCoge::TDmTransitoCoge(QObject *parent)
     QCoge.setSql({QStringLiteral("Select * from Coge "),
                   QStringLiteral("where DataRegistrazione between :dal and :al and Flag = 0"),
                   QStringLiteral("order by Cassa, DataRegistrazione, NumeroRegistrazione")});
+    // Read front to back by the report and by the file's writer: the lines of a period are
+    // never all held at once.
+    QCoge.setForwardOnly(true);
 }
 
 TDmTransitoCoge::~TDmTransitoCoge()
@@ -76,8 +79,6 @@ qint64 TDmTransitoCoge::GeneraFileCoge(const QString &cartella, bool marca, cons
     store::Field &data = QCoge.fieldByName(QStringLiteral("DataRegistrazione"));
     store::Field &riga = QCoge.fieldByName(QStringLiteral("Riga"));
     std::vector<Chiave> chiavi;
-    if (marca)
-        chiavi.reserve(size_t(QCoge.recordCount()));
 
     qint64 righe = 0;
     for (QCoge.first(); !QCoge.eof(); QCoge.next()) {
@@ -104,6 +105,9 @@ qint64 TDmTransitoCoge::GeneraFileCoge(const QString &cartella, bool marca, cons
         return righe;
     }
     store::Transaction transazione(store::Session::instance().connectionFor(kLombrivo));
+    // Two definitive runs at once mark one after the other: the second then finds the
+    // lines already marked and changes nothing.
+    transazione.connection().lockTable(QStringLiteral("IntestazioneAgenzia"));
     AggiornaCoge(chiavi);
     // The file takes the old one's place while the marking still waits for its commit: a
     // failure up to here leaves the old file and every line as they were.

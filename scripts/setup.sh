@@ -10,7 +10,7 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libjpeg-dev libsqlite3-dev sqlite3
   fonts-liberation poppler-utils
-  postgresql postgresql-client
+  postgresql postgresql-client libpq-dev
   xvfb xauth libxcb1-dev libxcb-xtest0-dev qt6-qpa-plugins
 )
 

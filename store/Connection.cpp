@@ -30,10 +30,10 @@ Connection::Connection(const QString &url, DisplayFormats formats, OpenMode mode
     QString failure;
     if (!m_db.open()) {
         failed = true;
-        failure = m_dialect->describeError(m_db.lastError()).text;
+        failure = m_dialect->openFailure(m_location, m_dialect->describeError(m_db.lastError()).text);
     } else {
         try {
-            m_dialect->afterOpen(m_db);
+            m_dialect->afterOpen(m_db, m_location);
         } catch (const DatabaseError &e) {
             failed = true;
             failure = e.message();
@@ -74,6 +74,7 @@ QString Connection::errorMessage(const Dialect::ErrorText &t) const
 
 Connection::~Connection()
 {
+    m_lifetime.reset();
     m_statements.clear();
     if (m_inTransaction)
         m_db.exec(QStringLiteral("ROLLBACK"));
@@ -192,6 +193,14 @@ void Connection::execute(const QString &sql, const QVariantList &binds)
 {
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
+    // A statement without parameters runs as it is: a server cannot prepare every
+    // statement (SET, DDL).
+    if (binds.isEmpty()) {
+        if (!q.exec(sql))
+            fail(q);
+        q.finish();
+        return;
+    }
     if (!q.prepare(sql))
         fail(q);
     bindAll(q, binds);

@@ -34,6 +34,9 @@ public:
     const Location &location() const { return m_location; }
     const Dialect &dialect() const { return *m_dialect; }
     QSqlDatabase &db() { return m_db; }
+    // Expires when the connection closes: what a backend keeps of its own on the
+    // connection (a prepared statement) is let go only while the connection lives.
+    std::weak_ptr<const void> lifetime() const { return m_lifetime; }
 
     // Catalogue. Table names are the historic file names: the extension is dropped and
     // the name matches whatever its case.
@@ -82,6 +85,7 @@ private:
     bool m_tableNamesLoaded = false;
     QHash<QString, TableInfo> m_tableInfo;  // stored name -> info
     bool m_inTransaction = false;
+    std::shared_ptr<const void> m_lifetime = std::make_shared<int>(0);
 };
 
 } // namespace store

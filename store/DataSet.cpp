@@ -225,6 +225,7 @@ void DataSet::first()
     browseMode();
     fire(beforeScroll);
     syncRows();
+    rewind();
     toFirstRow();
     afterMove(true);
 }
@@ -232,6 +233,7 @@ void DataSet::first()
 void DataSet::last()
 {
     checkActive();
+    checkScroll("last");
     browseMode();
     fire(beforeScroll);
     syncRows();
@@ -246,6 +248,8 @@ void DataSet::last()
 int DataSet::moveBy(int distance)
 {
     checkActive();
+    if (distance < 0 || distance > 1)
+        checkScroll(distance < 0 ? "prior" : "moveBy");
     browseMode();
     fire(beforeScroll);
     syncRows();
@@ -284,7 +288,10 @@ void DataSet::prior()
 
 bool DataSet::isEmpty()
 {
-    return recordCount() == 0;
+    if (!active())
+        return true;
+    syncRows();
+    return rowCount() == 0;
 }
 
 int DataSet::recordCount()
@@ -292,7 +299,7 @@ int DataSet::recordCount()
     if (!active())
         return 0;
     syncRows();
-    return rowCount();
+    return totalCount();
 }
 
 int DataSet::recNo()
@@ -306,6 +313,7 @@ int DataSet::recNo()
 void DataSet::setRecNo(int recNo)
 {
     checkActive();
+    checkScroll("setRecNo");
     syncRows();
     const int count = rowCount();
     if (count == 0)
@@ -346,6 +354,7 @@ void DataSet::refresh()
 bool DataSet::locate(const QString &keyFields, const QVariantList &values, bool caseInsensitive)
 {
     checkActive();
+    checkScroll("locate");
     browseMode();
     syncRows();
     const QStringList fields = splitFieldList(keyFields);

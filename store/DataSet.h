@@ -137,6 +137,13 @@ protected:
     virtual void closeCursor() = 0;
     // Brings a row set that was left stale (after a post) up to date; may move m_pos.
     virtual void syncRows() {}
+    // A cursor read front to back only refuses, with the move's name, what would go back
+    // or jump; others allow everything.
+    virtual void checkScroll(const char *move) const {}
+    // Before first(): a cursor read front to back starts over.
+    virtual void rewind() {}
+    // The number of rows of the view, where the cursor does not know it by its rows.
+    virtual int totalCount() { return rowCount(); }
     virtual int rowCount() const = 0;
     // Values of the data fields of the current row; false when there is none.
     virtual bool readCurrent(QVector<QVariant> &values) = 0;

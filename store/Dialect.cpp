@@ -1,9 +1,11 @@
 #include "store/Dialect.h"
 #include "store/Error.h"
+#include "store/postgres/PostgresDialect.h"
 #include "store/sqlite/SqliteDialect.h"
 #include "store/Connection.h"
 
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <QUrl>
 #include <QUrlQuery>
@@ -35,7 +37,27 @@ Location Location::parse(const QString &url)
         loc.port = u.port(5432);
         loc.user = u.userName();
         loc.database = u.path().mid(1);
-        loc.schema = QUrlQuery(u).queryItemValue(QStringLiteral("schema"));
+        if (!u.password().isEmpty())
+            throw DatabaseError(QStringLiteral("l'indirizzo contiene una password, che non va nella configurazione: "
+                                               "indicarla nel file .pgpass dell'utente"));
+        // The settings a desk may give in the URL; anything else (a password above all)
+        // is refused rather than passed to the server.
+        static const QStringList allowed{QStringLiteral("service"), QStringLiteral("sslmode"),
+                                         QStringLiteral("connect_timeout"), QStringLiteral("application_name"),
+                                         QStringLiteral("host")};
+        const auto items = QUrlQuery(u).queryItems(QUrl::FullyDecoded);
+        for (const auto &[key, value] : items) {
+            if (key.compare(u"schema", Qt::CaseInsensitive) == 0) {
+                loc.schema = value;
+                continue;
+            }
+            if (!allowed.contains(key.toLower()))
+                throw DatabaseError(QStringLiteral("Parametro '%1' non ammesso nell'indirizzo dell'archivio%2")
+                                        .arg(key, key.contains(u"password", Qt::CaseInsensitive)
+                                                      ? QStringLiteral(": la password va nel file .pgpass dell'utente")
+                                                      : QString()));
+            loc.options.append({key.toLower(), value});
+        }
         return loc;
     }
     throw DatabaseError(QStringLiteral("Tipo di archivio sconosciuto: '%1'").arg(loc.scheme));
@@ -209,10 +231,62 @@ std::unique_ptr<RowReader> Dialect::rowReader(Connection &c, const QString &sql)
     return std::make_unique<SqlRowReader>(c, sql);
 }
 
+namespace {
+
+// Forward-only through the driver: SQLite steps its statement one row at a time.
+class SqlRowStream : public RowStream {
+public:
+    SqlRowStream(Connection &c, const QString &sql, const QVariantList &binds) : m_c(c), m_q(c.prepare(sql))
+    {
+        c.bindAll(*m_q, binds);
+        c.exec(*m_q);
+        const QSqlRecord rec = m_q->record();
+        for (int i = 0; i < rec.count(); ++i)
+            m_names << rec.fieldName(i);
+    }
+    ~SqlRowStream() override { m_q->finish(); }
+    QStringList columnNames() const override { return m_names; }
+    bool next() override { return m_q->next(); }
+    void rewind() override
+    {
+        m_q->finish();
+        if (!m_q->exec())
+            m_c.fail(*m_q);
+    }
+    QVariant value(int column) const override { return m_q->value(column); }
+
+private:
+    Connection &m_c;
+    std::unique_ptr<QSqlQuery> m_q;
+    QStringList m_names;
+};
+
+} // namespace
+
+std::unique_ptr<RowStream> Dialect::rowStream(Connection &c, const QString &sql, const QVariantList &binds) const
+{
+    return std::make_unique<SqlRowStream>(c, sql, binds);
+}
+
+FieldKind Dialect::kindOf(const QList<FieldDef> &fields, const QString &name)
+{
+    for (const FieldDef &f : fields)
+        if (f.name.compare(name, Qt::CaseInsensitive) == 0)
+            return f.kind;
+    return FieldKind::Integer;
+}
+
+QString Dialect::openFailure(const Location &loc, const QString &engineMessage) const
+{
+    return engineMessage;
+}
+
 std::unique_ptr<Dialect> Dialect::forScheme(const QString &scheme)
 {
     if (scheme == u"sqlite")
         return std::make_unique<SqliteDialect>();
+    if (scheme == u"postgresql")
+        return std::make_unique<PostgresDialect>();
     throw DatabaseError(QStringLiteral("Motore di archivio non disponibile: '%1'").arg(scheme));
 }
 

@@ -24,6 +24,9 @@ struct Location {
     QString user;
     QString database;
     QString schema;
+    // Further connection settings of a server location, as the URL gives them
+    // (service, sslmode, connect_timeout, ...): never a password.
+    QList<QPair<QString, QString>> options;
 
     static Location parse(const QString &url); // throws DatabaseError
 
@@ -65,6 +68,22 @@ public:
     virtual bool read(qint64 id, const QList<FieldDef> &fields, QVector<QVariant> &values) = 0;
 };
 
+// The rows of a query read once, front to back, without holding them: the client keeps
+// the row it is on (and what the backend fetches ahead, a bounded batch).
+class RowStream {
+public:
+    virtual ~RowStream() = default;
+    // The result's column names, known once the statement has run.
+    virtual QStringList columnNames() const = 0;
+    // Moves to the next row; false after the last.
+    virtual bool next() = 0;
+    // Back before the first row, to read the same rows again (the ones the statement
+    // selected when it ran, where the backend keeps them).
+    virtual void rewind() = 0;
+    // A value of the row, as the backend gives it (the caller converts it to its field).
+    virtual QVariant value(int column) const = 0;
+};
+
 // Every difference between the backends lives in one of these: types, literals,
 // identity columns, index catalogue, locking.
 class Dialect {
@@ -78,7 +97,11 @@ public:
     // DatabaseError with the reason, in Italian.
     virtual void prepareOpen(const Location &, OpenMode) const {}
     virtual void configure(QSqlDatabase &db, const Location &loc) const = 0;
-    virtual void afterOpen(QSqlDatabase &db) const = 0;
+    // Why the location could not be opened, from the engine's own message (the caller
+    // names the archive): never a secret.
+    virtual QString openFailure(const Location &loc, const QString &engineMessage) const;
+    // Once the driver has opened the location (session settings, the schema to work in).
+    virtual void afterOpen(QSqlDatabase &db, const Location &loc) const = 0;
 
     // An error of the backend as the user reads it. The causes the user can act on (an
     // archive locked, full, damaged, read-only, not an archive at all) come back in
@@ -118,8 +141,16 @@ public:
     // DDL
     virtual QString columnDecl(const FieldDef &f) const = 0;
     virtual QString hiddenIdentityDecl() const = 0;
-    virtual QString createIndexSql(const QString &table, const IndexDef &index,
-                                   const QList<FieldDef> &fields) const = 0;
+    virtual QStringList createIndexSql(const QString &table, const IndexDef &index,
+                                       const QList<FieldDef> &fields) const = 0;
+    // Statements that follow CREATE TABLE (a backend that folds names records the names
+    // as declared, so that the catalogue gives them back).
+    virtual QStringList afterCreateTableSql(const QString &, const QList<FieldDef> &) const { return {}; }
+    // After rows were written with their identities given (a copy): the next identity
+    // the table hands out follows the highest one.
+    virtual QStringList identityResetSql(const QString &, const QString &) const { return {}; }
+    // The kind of the field of that name (any case) among `fields`; Integer when none.
+    static FieldKind kindOf(const QList<FieldDef> &fields, const QString &name);
     // Name under which the primary index of a table is stored.
     static QString primaryIndexName(const QString &table) { return table + QStringLiteral("_pk"); }
 
@@ -149,6 +180,9 @@ public:
     // Readers for the cursor's statements; the generic ones go through QtSql.
     virtual std::unique_ptr<IdReader> idReader(Connection &c, const QString &sql) const;
     virtual std::unique_ptr<RowReader> rowReader(Connection &c, const QString &sql) const;
+    // A statement's rows read forward only. Other statements may run on the connection
+    // while the stream is open; the stream reads what was committed when it started.
+    virtual std::unique_ptr<RowStream> rowStream(Connection &c, const QString &sql, const QVariantList &binds) const;
 
     static std::unique_ptr<Dialect> forScheme(const QString &scheme); // throws
 };

@@ -50,11 +50,11 @@ struct Column {
 
 // The columns of the result, the hidden identity left out. A column named after a field
 // of a table in the text takes that field's kind and display format.
-QList<Column> describeColumns(const QSqlRecord &rec, const QList<TableInfo> &tables)
+QList<Column> describeColumns(const QStringList &names, const QList<TableInfo> &tables)
 {
     QList<Column> columns;
-    for (int i = 0; i < rec.count(); ++i) {
-        const QString name = rec.fieldName(i);
+    for (int i = 0; i < names.size(); ++i) {
+        const QString &name = names.at(i);
         if (name.compare(Dialect::hiddenIdentity(), Qt::CaseInsensitive) == 0)
             continue;
         Column col{FieldDef{}, i, false};
@@ -223,7 +223,11 @@ void Query::run(bool defineFields)
     Connection &c = connection();
     QString text;
     const auto q = execute(c, text);
-    QList<Column> columns = describeColumns(q->record(), tablesNamedIn(text, c));
+    QStringList names;
+    const QSqlRecord rec = q->record();
+    for (int i = 0; i < rec.count(); ++i)
+        names << rec.fieldName(i);
+    QList<Column> columns = describeColumns(names, tablesNamedIn(text, c));
     std::vector<QVector<QVariant>> rows = readRows(*q, columns);
     q->finish();
     for (int k = 0; k < columns.size(); ++k)
@@ -244,8 +248,150 @@ void Query::run(bool defineFields)
     m_rows = std::move(rows);
 }
 
+struct Query::Stream {
+    std::unique_ptr<RowStream> rows;
+    QList<Column> columns;
+    QString text;
+    QVariantList binds;
+    QVector<QVariant> current, ahead;
+    bool hasCurrent = false;
+    bool hasAhead = false;
+    int pos = -1;    // view position of `current`
+    int total = -1;  // counted by the archive when asked
+};
+
+void Query::setForwardOnly(bool forwardOnly)
+{
+    checkInactive("cambiare il modo di lettura della query");
+    m_forwardOnly = forwardOnly;
+}
+
+void Query::startStream(bool defineFields)
+{
+    Connection &c = connection();
+    if (m_stream && !defineFields) {
+        // The same rows again, from the first.
+        m_stream->rows->rewind();
+        m_stream->hasCurrent = m_stream->hasAhead = false;
+        m_stream->pos = -1;
+        if (pull(m_stream->current)) {
+            m_stream->hasCurrent = true;
+            m_stream->pos = 0;
+            m_stream->hasAhead = pull(m_stream->ahead);
+        }
+        return;
+    }
+    m_stream.reset();
+    auto st = std::make_unique<Stream>();
+    st->text = positionalSql(st->binds, c);
+    st->rows = c.dialect().rowStream(c, st->text, st->binds);
+    st->columns = describeColumns(st->rows->columnNames(), tablesNamedIn(st->text, c));
+    m_stream = std::move(st);
+    Stream &s = *m_stream;
+    // Computed columns take the kind of their first row's value.
+    QVector<QVariant> raw;
+    if (s.rows->next()) {
+        s.hasCurrent = true;
+        for (const Column &col : s.columns)
+            raw << s.rows->value(col.index);
+        std::vector<QVector<QVariant>> first{raw};
+        for (int k = 0; k < s.columns.size(); ++k)
+            if (!s.columns.at(k).fromTable)
+                s.columns[k].def.kind = kindOfValues(first, k);
+    } else {
+        for (Column &col : s.columns)
+            if (!col.fromTable)
+                col.def.kind = FieldKind::Float;
+    }
+    if (defineFields) {
+        QList<FieldDef> defs;
+        for (const Column &col : s.columns)
+            defs << col.def;
+        setDataDefs(defs);
+    }
+    if (s.hasCurrent) {
+        s.current.resize(s.columns.size());
+        for (int k = 0; k < s.columns.size(); ++k) {
+            const Column &col = s.columns.at(k);
+            s.current[k] = col.fromTable ? c.dialect().fromDb(col.def.kind, raw.at(k)) : computedValue(col.def.kind, raw.at(k));
+        }
+        s.pos = 0;
+        s.hasAhead = pull(s.ahead);
+    }
+}
+
+bool Query::pull(QVector<QVariant> &row)
+{
+    Stream &s = *m_stream;
+    if (!s.rows->next())
+        return false;
+    const Dialect &d = connection().dialect();
+    row.resize(s.columns.size());
+    for (int k = 0; k < s.columns.size(); ++k) {
+        const Column &col = s.columns.at(k);
+        const QVariant raw = s.rows->value(col.index);
+        row[k] = col.fromTable ? d.fromDb(col.def.kind, raw) : computedValue(col.def.kind, raw);
+    }
+    return true;
+}
+
+void Query::advanceStream()
+{
+    Stream &s = *m_stream;
+    std::swap(s.current, s.ahead);
+    ++s.pos;
+    s.hasCurrent = s.hasAhead;
+    s.hasAhead = s.hasCurrent && pull(s.ahead);
+}
+
+void Query::checkScroll(const char *move) const
+{
+    if (m_forwardOnly)
+        throw DatabaseError(QStringLiteral("%1: la query si legge solo in avanti (%2 non è possibile)")
+                                .arg(name(), QString::fromLatin1(move)));
+}
+
+void Query::rewind()
+{
+    if (m_forwardOnly && m_stream && m_stream->pos > 0)
+        startStream(false);
+}
+
+int Query::totalCount()
+{
+    if (!m_forwardOnly)
+        return rowCount();
+    if (!m_stream)
+        return 0;
+    if (m_stream->total < 0) {
+        Connection &c = connection();
+        const auto q = c.prepare(QStringLiteral("SELECT COUNT(*) FROM (%1) AS righe").arg(m_stream->text));
+        c.bindAll(*q, m_stream->binds);
+        c.exec(*q);
+        m_stream->total = q->next() ? q->value(0).toInt() : 0;
+        q->finish();
+    }
+    return m_stream->total;
+}
+
+int Query::rowCount() const
+{
+    if (!m_forwardOnly)
+        return int(m_view.size());
+    // As far as the cursor can see: the rows passed, the current one and the next.
+    if (!m_stream || !m_stream->hasCurrent)
+        return 0;
+    return m_stream->pos + 1 + (m_stream->hasAhead ? 1 : 0);
+}
+
 void Query::openCursor()
 {
+    if (m_forwardOnly) {
+        if (activeFilter())
+            throw DatabaseError(QStringLiteral("%1: una query letta solo in avanti non si filtra").arg(name()));
+        startStream(true);
+        return;
+    }
     run(true);
     m_view = filteredView(activeFilter());
 }
@@ -254,15 +400,25 @@ void Query::closeCursor()
 {
     m_rows.clear();
     m_view.clear();
+    m_stream.reset();
 }
 
 bool Query::readCurrent(QVector<QVariant> &values)
 {
+    if (m_forwardOnly && m_stream && m_stream->hasCurrent && m_pos == m_stream->pos + 1 && m_stream->hasAhead)
+        advanceStream();
     return readRow(m_pos, values);
 }
 
 bool Query::readRow(int pos, QVector<QVariant> &values)
 {
+    if (m_forwardOnly) {
+        if (!m_stream || !m_stream->hasCurrent || pos != m_stream->pos)
+            return false;
+        for (int i = 0; i < values.size() && i < m_stream->current.size(); ++i)
+            values[i] = m_stream->current.at(i);
+        return true;
+    }
     if (pos < 0 || pos >= int(m_view.size()))
         return false;
     const auto &row = m_rows[size_t(m_view[size_t(pos)])];
@@ -273,6 +429,13 @@ bool Query::readRow(int pos, QVector<QVariant> &values)
 
 void Query::reloadRows()
 {
+    if (m_forwardOnly) {
+        // A refresh reads the archive as it is now.
+        m_stream.reset();
+        startStream(false);
+        m_pos = m_stream->hasCurrent ? 0 : -1;
+        return;
+    }
     run(false);
     m_view = filteredView(activeFilter());
 }
@@ -309,6 +472,8 @@ std::vector<int> Query::filteredView(const std::optional<FilterExpression> &expr
 
 void Query::applyFilter(const std::optional<FilterExpression> &expr)
 {
+    if (m_forwardOnly && expr)
+        throw DatabaseError(QStringLiteral("%1: una query letta solo in avanti non si filtra").arg(name()));
     m_view = filteredView(expr);
 }
 
@@ -330,6 +495,7 @@ bool Query::rowMatches(int row, const QStringList &fields, const QVariantList &v
 
 int Query::findRow(const QStringList &fields, const QVariantList &values, bool caseInsensitive)
 {
+    checkScroll("locate");
     for (int p = 0; p < int(m_view.size()); ++p)
         if (rowMatches(m_view[size_t(p)], fields, values, caseInsensitive))
             return p;
@@ -339,6 +505,7 @@ int Query::findRow(const QStringList &fields, const QVariantList &values, bool c
 QVariant Query::lookupValue(const QString &keyFields, const QVariantList &values, const QString &resultField)
 {
     checkActive();
+    checkScroll("lookup");
     const int pos = findRow(splitFieldList(keyFields), values, false);
     if (pos < 0)
         return QVariant();

@@ -13,6 +13,7 @@ class QSqlQuery;
 namespace store {
 
 class Connection;
+class RowStream;
 
 // A parameter of a query, set by kind before the query opens.
 class Param {
@@ -51,6 +52,12 @@ public:
     QList<Param> &params() { return m_params; }
     Param &paramByName(const QString &name);
 
+    // A query read once, front to back (a report, a file): the rows are not held, only the
+    // current one and the next. first() runs it again; last, prior, jumps, locate and
+    // filters are refused; recordCount asks the archive. Only while closed.
+    void setForwardOnly(bool forwardOnly);
+    bool forwardOnly() const { return m_forwardOnly; }
+
     // Runs a statement that returns no rows (UPDATE, DELETE, INSERT).
     void execSql();
     int rowsAffected() const { return m_rowsAffected; }
@@ -61,12 +68,15 @@ public:
 protected:
     void openCursor() override;
     void closeCursor() override;
-    int rowCount() const override { return int(m_view.size()); }
+    int rowCount() const override;
     bool readCurrent(QVector<QVariant> &values) override;
     bool readRow(int pos, QVector<QVariant> &values) override;
     void reloadRows() override;
     void applyFilter(const std::optional<FilterExpression> &expr) override;
     int findRow(const QStringList &fields, const QVariantList &values, bool caseInsensitive) override;
+    void checkScroll(const char *move) const override;
+    void rewind() override;
+    int totalCount() override;
 
 private:
     void parseParams();
@@ -84,6 +94,14 @@ private:
     int m_rowsAffected = 0;
     std::vector<QVector<QVariant>> m_rows;
     std::vector<int> m_view;
+
+    // Forward-only reading: the stream, the row it is on (at m_streamPos) and the one after.
+    struct Stream;
+    void startStream(bool defineFields);
+    bool pull(QVector<QVariant> &row);
+    void advanceStream();
+    bool m_forwardOnly = false;
+    std::unique_ptr<Stream> m_stream;
 };
 
 } // namespace store

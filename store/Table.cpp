@@ -134,7 +134,8 @@ void Table::addIndex(const QString &indexName, const QString &fields, IndexOptio
     }
     if (idx.fields.isEmpty())
         throw DatabaseError(QStringLiteral("%1: indice %2 senza campi").arg(name(), indexName));
-    c.execute(c.dialect().createIndexSql(table, idx, info.fields));
+    for (const QString &sql : c.dialect().createIndexSql(table, idx, info.fields))
+        c.execute(sql);
     c.forgetCatalogue();
     m_indexDefs = c.indexes(table);
 }

@@ -169,6 +169,7 @@ QStringList TableSql::create(const Dialect &dialect, const QString &table, const
     if (!hasIdentity)
         cols.prepend(dialect.hiddenIdentityDecl());
     QStringList out{QStringLiteral("CREATE TABLE %1 (%2)").arg(table, cols.join(QStringLiteral(", ")))};
+    out << dialect.afterCreateTableSql(table, fields);
     for (const IndexDef &idx : indexes)
         out << dialect.createIndexSql(table, idx, fields);
     return out;

@@ -195,6 +195,16 @@ void createSchema(Connection &c, bool historical)
     c.forgetCatalogue();
 }
 
+QString schemaInfoTable()
+{
+    return kInfoTable;
+}
+
+bool isHistoricalArchive(Connection &c)
+{
+    return info(c, QStringLiteral("Archivio")) == u"storico";
+}
+
 int schemaVersion(Connection &c)
 {
     return info(c, QStringLiteral("Versione")).toInt();

@@ -36,6 +36,10 @@ inline const char *kLireFormat = "#,###";
 // (the five registration tables, without IdxRilevo), and records the layout version.
 // Runs in the caller's transaction when there is one.
 void createSchema(Connection &c, bool historical);
+// The table where an archive records its layout version and kind.
+QString schemaInfoTable();
+// The archive is a historical one (as it records; false when it records nothing).
+bool isHistoricalArchive(Connection &c);
 // The layout version an archive records, 0 when it records none.
 int schemaVersion(Connection &c);
 // Brings a live archive of an older layout up to this one (the tables it lacks), in the

@@ -16,6 +16,8 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
+#include <QUuid>
 #include <QTime>
 #include <QUrl>
 
@@ -285,7 +287,7 @@ bool SqliteDialect::locationExists(const Location &loc) const
     return file.exists() || file.isSymLink();
 }
 
-void SqliteDialect::afterOpen(QSqlDatabase &db) const
+void SqliteDialect::afterOpen(QSqlDatabase &db, const Location &) const
 {
     // Readers go on while another program writes.
     run(db, QStringLiteral("PRAGMA journal_mode=WAL")).finish();
@@ -312,22 +314,19 @@ QString SqliteDialect::hiddenIdentityDecl() const
     return hiddenIdentity() + QStringLiteral(" INTEGER PRIMARY KEY");
 }
 
-QString SqliteDialect::createIndexSql(const QString &table, const IndexDef &index,
-                                      const QList<FieldDef> &fields) const
+QStringList SqliteDialect::createIndexSql(const QString &table, const IndexDef &index,
+                                          const QList<FieldDef> &fields) const
 {
     QStringList cols;
     for (const QString &name : index.fields) {
-        FieldKind kind = FieldKind::Integer;
-        for (const FieldDef &f : fields)
-            if (f.name.compare(name, Qt::CaseInsensitive) == 0)
-                kind = f.kind;
+        const FieldKind kind = kindOf(fields, name);
         const bool ci = index.options.testFlag(IndexOption::CaseInsensitive) && kind == FieldKind::String;
         cols << (ci ? name + QStringLiteral(" COLLATE NOCASE") : name);
     }
     const bool unique = index.options.testFlag(IndexOption::Unique) || index.isPrimary();
     const QString name = index.isPrimary() ? primaryIndexName(table) : index.name;
-    return QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
-        .arg(unique ? QStringLiteral("UNIQUE ") : QString(), name, table, cols.join(QStringLiteral(", ")));
+    return {QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+                .arg(unique ? QStringLiteral("UNIQUE ") : QString(), name, table, cols.join(QStringLiteral(", ")))};
 }
 
 QStringList SqliteDialect::tableNames(QSqlDatabase &db) const
@@ -704,6 +703,79 @@ std::unique_ptr<IdReader> SqliteDialect::idReader(Connection &c, const QString &
 std::unique_ptr<RowReader> SqliteDialect::rowReader(Connection &c, const QString &sql) const
 {
     return std::make_unique<NativeRowReader>(c, sql);
+}
+
+namespace {
+
+class SnapshotStream : public RowStream {
+public:
+    SnapshotStream(Connection &c, const QString &sql, const QVariantList &binds)
+        : m_name(QStringLiteral("store-lettura-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+    {
+        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        m_db.setDatabaseName(c.location().path);
+        m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=15000"));
+        if (!m_db.open())
+            fail(m_db.lastError());
+        m_q = std::make_unique<QSqlQuery>(m_db);
+        m_q->setForwardOnly(true);
+        if (!m_q->exec(QStringLiteral("BEGIN")))
+            fail(m_q->lastError());
+        m_q = std::make_unique<QSqlQuery>(m_db);
+        m_q->setForwardOnly(true);
+        if (!m_q->prepare(sql))
+            fail(m_q->lastError());
+        for (int i = 0; i < binds.size(); ++i)
+            m_q->bindValue(i, binds.at(i));
+        if (!m_q->exec())
+            fail(m_q->lastError());
+        const QSqlRecord rec = m_q->record();
+        for (int i = 0; i < rec.count(); ++i)
+            m_names << rec.fieldName(i);
+    }
+    ~SnapshotStream() override { release(); }
+    QStringList columnNames() const override { return m_names; }
+    bool next() override { return m_q->next(); }
+    void rewind() override
+    {
+        m_q->finish();
+        if (!m_q->exec())
+            fail(m_q->lastError());
+    }
+    QVariant value(int column) const override { return m_q->value(column); }
+
+private:
+    [[noreturn]] void fail(const QSqlError &e)
+    {
+        const QString message = e.databaseText().trimmed().isEmpty() ? e.text() : e.databaseText().trimmed();
+        release();
+        throw DatabaseError(message);
+    }
+    void release()
+    {
+        if (m_q) {
+            m_q->finish();
+            m_q.reset();
+        }
+        if (m_db.isOpen()) {
+            m_db.exec(QStringLiteral("ROLLBACK"));
+            m_db.close();
+        }
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+
+    QString m_name;
+    QSqlDatabase m_db;
+    std::unique_ptr<QSqlQuery> m_q;
+    QStringList m_names;
+};
+
+} // namespace
+
+std::unique_ptr<RowStream> SqliteDialect::rowStream(Connection &c, const QString &sql, const QVariantList &binds) const
+{
+    return std::make_unique<SnapshotStream>(c, sql, binds);
 }
 
 } // namespace store

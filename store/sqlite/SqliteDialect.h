@@ -12,7 +12,7 @@ public:
     QString driverName() const override { return QStringLiteral("QSQLITE"); }
     void prepareOpen(const Location &loc, OpenMode mode) const override;
     void configure(QSqlDatabase &db, const Location &loc) const override;
-    void afterOpen(QSqlDatabase &db) const override;
+    void afterOpen(QSqlDatabase &db, const Location &loc) const override;
     ErrorText describeError(const QSqlError &error) const override;
     QString describeLocation(const Location &loc) const override { return loc.path; }
     // An SQLite result code and message as the user reads them.
@@ -27,8 +27,8 @@ public:
 
     QString columnDecl(const FieldDef &f) const override;
     QString hiddenIdentityDecl() const override;
-    QString createIndexSql(const QString &table, const IndexDef &index,
-                           const QList<FieldDef> &fields) const override;
+    QStringList createIndexSql(const QString &table, const IndexDef &index,
+                               const QList<FieldDef> &fields) const override;
 
     QStringList tableNames(QSqlDatabase &db) const override;
     TableInfo tableInfo(QSqlDatabase &db, const QString &table) const override;
@@ -50,6 +50,9 @@ public:
     // keyset of a million rows through the generic layer costs twice as much.
     std::unique_ptr<IdReader> idReader(Connection &c, const QString &sql) const override;
     std::unique_ptr<RowReader> rowReader(Connection &c, const QString &sql) const override;
+    // On a reading connection of its own, in a read transaction: the snapshot of the
+    // archive when it started, read again the same, while the main connection writes.
+    std::unique_ptr<RowStream> rowStream(Connection &c, const QString &sql, const QVariantList &binds) const override;
 };
 
 } // namespace store

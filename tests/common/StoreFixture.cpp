@@ -122,6 +122,25 @@ QString archiveText(const QString &alias)
     return archiveText(store::Session::instance().connectionFor(alias));
 }
 
+namespace {
+
+// A server folds unquoted names to lower case: a column comes back under the name the
+// agency's tables declare, whatever the backend.
+QString declaredColumnName(const QString &name)
+{
+    static const QHash<QString, QString> declared = [] {
+        QHash<QString, QString> out;
+        for (const store::TableSchema &t : store::agencySchema())
+            for (const store::FieldDef &f : t.fields)
+                out.insert(f.name.toLower(), f.name);
+        out.insert(store::Dialect::hiddenIdentity().toLower(), store::Dialect::hiddenIdentity());
+        return out;
+    }();
+    return declared.value(name.toLower(), name);
+}
+
+} // namespace
+
 QList<QVariantMap> selectRows(const QString &alias, const QString &sql, const QVariantList &binds)
 {
     QList<QVariantMap> rows;
@@ -134,7 +153,7 @@ QList<QVariantMap> selectRows(const QString &alias, const QString &sql, const QV
             QVariantMap row;
             const QSqlRecord rec = q->record();
             for (int i = 0; i < rec.count(); ++i)
-                row.insert(rec.fieldName(i), q->value(i));
+                row.insert(declaredColumnName(rec.fieldName(i)), q->value(i));
             rows << row;
         }
         q->finish();

@@ -128,30 +128,40 @@ TEST_P(StornoCommand, AMissingRegistrationOrABadLineIsAClearError)
     EXPECT_EQ(counter(), 100);
 }
 
-TEST_P(StornoCommand, TwoDesksAtTheSameMomentNeverShareANumber)
+TEST_P(StornoCommand, DesksAtTheSameMomentNeverShareANumber)
 {
-    const int rounds = 4;
+    // Four processes at once, twice: every reversal takes the desk's next number.
+    const int rounds = 2, together = 4;
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE(round);
         const QString data = QStringLiteral("15/03/2026");
-        auto a = start({QStringLiteral("storno"), QStringLiteral("--cassa"), QStringLiteral("2"), QStringLiteral("--numero"),
-                        QString::number(2 * round + 1), QStringLiteral("--data"), data, QStringLiteral("--si")});
-        auto b = start({QStringLiteral("storno"), QStringLiteral("--cassa"), QStringLiteral("2"), QStringLiteral("--numero"),
-                        QString::number(2 * round + 2), QStringLiteral("--data"), data, QStringLiteral("--si")});
-        const Outcome ra = finish(*a), rb = finish(*b);
-        EXPECT_EQ(ra.code, 0) << ra.err.toStdString();
-        EXPECT_EQ(rb.code, 0) << rb.err.toStdString();
+        std::vector<std::unique_ptr<QProcess>> running;
+        for (int k = 0; k < together; ++k)
+            running.push_back(start({QStringLiteral("storno"), QStringLiteral("--cassa"), QStringLiteral("2"),
+                                     QStringLiteral("--numero"), QString::number(together * round + k + 1),
+                                     QStringLiteral("--data"), data, QStringLiteral("--si")}));
+        for (auto &p : running) {
+            const Outcome r = finish(*p);
+            EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        }
     }
-    EXPECT_EQ(counter(), 100 + 2 * rounds);
-    // Every reversal has its own number, and each reversed registration points at its own.
-    EXPECT_EQ(countRows(L, QStringLiteral("Movimenti"), QStringLiteral("Cassa = 1 AND Storno = ?"), {QVariant(true)}), 2 * rounds);
-    EXPECT_EQ(countRows(L, QStringLiteral("Movimenti"),
-                        QStringLiteral("Cassa = 1 AND NumeroRegistrazione BETWEEN 101 AND ?"), {100 + 2 * rounds}),
-              2 * rounds);
+    const int reversals = rounds * together;
+    EXPECT_EQ(counter(), 100 + reversals);
+    // Unique and gapless: the numbers 101.. on desk 1, one each, and each reversed
+    // registration points at its own.
+    const auto numbers = selectRows(L, QStringLiteral("SELECT NumeroRegistrazione FROM Movimenti WHERE Cassa = 1 "
+                                                      "ORDER BY NumeroRegistrazione"));
+    ASSERT_EQ(int(numbers.size()), reversals);
+    for (int i = 0; i < reversals; ++i)
+        EXPECT_EQ(numbers.at(i).value(QStringLiteral("NumeroRegistrazione")).toInt(), 101 + i);
+    EXPECT_EQ(countRows(L, QStringLiteral("Movimenti"), QStringLiteral("Cassa = 1 AND Storno = ?"), {QVariant(true)}), reversals);
     EXPECT_EQ(countRows(L, QStringLiteral("Movimenti"),
                         QStringLiteral("Cassa = 2 AND MovimentoCheStorna IN (SELECT NumeroRegistrazione FROM Movimenti WHERE Cassa = 1)")),
-              2 * rounds);
-    EXPECT_EQ(countRows(L, QStringLiteral("Colonne"), QStringLiteral("Cassa = 1")), 2 * rounds);
+              reversals);
+    EXPECT_EQ(countRows(L, QStringLiteral("Movimenti"),
+                        QStringLiteral("Cassa = 2 AND MovimentoCheStorna IS NOT NULL")),
+              reversals);
+    EXPECT_EQ(countRows(L, QStringLiteral("Colonne"), QStringLiteral("Cassa = 1")), reversals);
 }
 
 TEST_P(StornoCommand, ManyDesksReversingOneRegistrationAtOnceReverseItOnce)

@@ -236,10 +236,10 @@ TEST_P(Engine, IndexOrderAndIndexCatalogue)
 
 TEST_P(Engine, AnExpressionIndexHasAnEmptyFieldList)
 {
-    if (QString::fromLatin1(GetParam().name) != u"SQLite")
-        GTEST_SKIP() << "expression index written in SQLite's syntax";
+    // Written the same on both backends; lower() of a field would read as a case-insensitive
+    // field on a server, so the expression is arithmetic.
     store::Session::instance().connectionFor(L).execute(
-        QStringLiteral("CREATE INDEX IdxEspressione ON Movimenti (lower(Agente))"));
+        QStringLiteral("CREATE INDEX IdxEspressione ON Movimenti (abs(TotaleOperazione))"));
     Table m;
     m.setObjectName(QStringLiteral("TbMovimenti"));
     m.setDatabaseName(L);
@@ -247,7 +247,7 @@ TEST_P(Engine, AnExpressionIndexHasAnEmptyFieldList)
     m.updateIndexDefs();
     bool seen = false;
     for (const auto &d : m.indexDefs())
-        if (d.name == u"IdxEspressione") {
+        if (d.name.compare(u"IdxEspressione", Qt::CaseInsensitive) == 0) {
             seen = true;
             EXPECT_TRUE(d.fields.isEmpty());
         }
@@ -645,6 +645,91 @@ TEST_P(Engine, DeletingEveryDetailRowFromTheFirst)
 }
 
 // --- queries ----------------------------------------------------------------------------
+
+TEST_P(Engine, AQueryReadOnceGivesTheSameRowsForwardOnly)
+{
+    for (int n = 1; n <= 7; ++n)
+        reg(1 + n % 3, n, n % 2 ? d15 : d16, {{"TotaleOperazione", n * 10.5}, {"Agente", n == 4 ? QVariant() : QVariant("A")}});
+    const QStringList text{QStringLiteral("Select Cassa, NumeroRegistrazione, DataRegistrazione, TotaleOperazione, Agente"),
+                           QStringLiteral("from Movimenti where DataRegistrazione between :dal and :al"),
+                           QStringLiteral("order by Cassa, NumeroRegistrazione")};
+    auto rows = [](store::Query &q) {
+        QStringList out;
+        for (q.first(); !q.eof(); q.next())
+            out << QStringLiteral("%1/%2 %3 %4 %5")
+                       .arg(q.fieldByName("Cassa").asInteger())
+                       .arg(q.fieldByName("NumeroRegistrazione").asInteger())
+                       .arg(q.fieldByName("DataRegistrazione").asDateTime().date().toString(Qt::ISODate))
+                       .arg(q.fieldByName("TotaleOperazione").asFloat())
+                       .arg(q.fieldByName("Agente").isNull() ? QStringLiteral("-") : q.fieldByName("Agente").asString());
+        return out;
+    };
+    auto query = [&](bool forwardOnly, const QDate &dal, const QDate &al) {
+        auto q = std::make_unique<store::Query>();
+        q->setObjectName(QStringLiteral("QLettura"));
+        q->setDatabaseName(L);
+        q->setSql(text);
+        q->setForwardOnly(forwardOnly);
+        q->paramByName("dal").setAsDate(dal);
+        q->paramByName("al").setAsDate(al);
+        q->open();
+        return q;
+    };
+    auto held = query(false, d15, d16);
+    const QStringList expected = rows(*held);
+    ASSERT_EQ(expected.size(), 7);
+    auto once = query(true, d15, d16);
+    EXPECT_FALSE(once->isEmpty());
+    EXPECT_EQ(once->fieldByName("TotaleOperazione").kind(), store::FieldKind::Float);
+    EXPECT_EQ(rows(*once), expected);
+    EXPECT_TRUE(once->eof());
+    EXPECT_EQ(once->recordCount(), 7);
+    // Read again from the start: the same rows, as the archive held them when it opened;
+    // a refresh reads the archive as it is now.
+    reg(3, 99, d15);
+    EXPECT_EQ(rows(*once), expected);
+    once->refresh();
+    EXPECT_EQ(rows(*once).size(), 8);
+
+    // Writes on the same archive between two moves leave the walk whole.
+    once->first();
+    once->next();
+    store::Session::instance().connectionFor(L).execute(QStringLiteral("UPDATE Movimenti SET Agente = ? WHERE NumeroRegistrazione = ?"),
+                                                      {QStringLiteral("Z"), 1});
+    int rest = 0;
+    for (; !once->eof(); once->next())
+        ++rest;
+    EXPECT_EQ(rest, 7); // the second of eight, and the six after it
+
+    // Going back or jumping is refused by name; the cursor stays where it was.
+    once->first();
+    once->next();
+    for (const auto &[what, move] : std::vector<std::pair<const char *, std::function<void()>>>{
+             {"last", [&] { once->last(); }},
+             {"prior", [&] { once->prior(); }},
+             {"setRecNo", [&] { once->setRecNo(5); }},
+             {"locate", [&] { once->locate(QStringLiteral("Cassa"), {2}); }},
+             {"lookup", [&] { once->lookupValue(QStringLiteral("Cassa"), {2}, QStringLiteral("Agente")); }}})
+        EXPECT_EQ(errorOf(move), QStringLiteral("QLettura: la query si legge solo in avanti (%1 non è possibile)")
+                                     .arg(QString::fromLatin1(what)));
+    EXPECT_EQ(once->recNo(), 2);
+    once->setFilter(QStringLiteral("Cassa ='2'"));
+    EXPECT_EQ(errorOf([&] { once->setFiltered(true); }), QStringLiteral("QLettura: una query letta solo in avanti non si filtra"));
+    EXPECT_FALSE(once->filtered());
+
+    // An empty selection, and a computed column typed by its first value.
+    auto none = query(true, QDate(2020, 1, 1), QDate(2020, 1, 2));
+    EXPECT_TRUE(none->isEmpty());
+    EXPECT_TRUE(none->eof());
+    EXPECT_EQ(none->recordCount(), 0);
+    store::Query counts;
+    counts.setDatabaseName(L);
+    counts.setSql(QStringLiteral("select Cassa, count(*) as Quante from Movimenti group by Cassa order by Cassa"));
+    counts.setForwardOnly(true);
+    counts.open();
+    EXPECT_EQ(counts.fieldByName("Quante").kind(), store::FieldKind::Integer);
+    EXPECT_EQ(counts.fieldByName("Quante").asInteger(), 2);
+}
 
 TEST_P(Engine, TheProgramsQueriesRunUnchanged)
 {

@@ -143,6 +143,18 @@ const QList<Command> &commands()
              "Esce con 1 se non ci sono righe da trasferire nel periodo, se la data finale precede\n"
              "quella iniziale o se una riga non entra nel tracciato del file (nulla è scritto né segnato)."),
          &transitoCommand},
+        {QStringLiteral("copia"),
+         QStringLiteral("lombrivo copia DA A [--sostituisci]"),
+         QStringLiteral(
+             "Copia ogni tabella dell'archivio dell'alias DA in quello dell'alias A, anche tra motori\n"
+             "diversi (da SQLite a PostgreSQL e ritorno), in una sola transazione sull'archivio A:\n"
+             "righe, identità e contatori restano quelli dell'origine. Crea le tabelle che mancano in A.\n"
+             "Stampa per ogni tabella le righe e le somme degli importi nei due archivi; se non\n"
+             "coincidono non copia nulla.\n"
+             "\n"
+             "  --sostituisci  svuota prima l'archivio A se contiene già dei dati (senza l'opzione\n"
+             "                la copia in un archivio non vuoto è rifiutata)"),
+         &copiaCommand},
         {QStringLiteral("anticipi"),
          QStringLiteral("lombrivo anticipi"),
          QStringLiteral(

@@ -97,6 +97,7 @@ int initCommand(const QStringList &args, Io &io);
 int aliasCommand(const QStringList &args, Io &io);
 int stornoCommand(const QStringList &args, Io &io);
 int transitoCommand(const QStringList &args, Io &io);
+int copiaCommand(const QStringList &args, Io &io);
 int anticipiCommand(const QStringList &args, Io &io);
 
 // Shared helpers of the commands.

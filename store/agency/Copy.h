@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace store {
+
+class Connection;
+
+// What a copy moved, table by table: rows and the sums of the amount fields, as read on
+// the source and on the target after the copy.
+struct CopiedTable {
+    QString name;
+    qint64 sourceRows = 0;
+    qint64 targetRows = 0;
+    struct Sum {
+        QString field;
+        double source = 0;
+        double target = 0;
+    };
+    QList<Sum> sums;
+};
+
+// Copies every table of the agency's archive at `from` into the archive at `to` (either
+// backend), in one transaction on the target: the rows with their identities, so the
+// counters and the links between rows stay as they were. Creates the tables the target
+// lacks. Refuses a target holding rows unless `replace`, which empties it first. The copy
+// is committed only when rows and sums read back the same on both sides.
+QList<CopiedTable> copyArchive(Connection &from, Connection &to, bool replace);
+
+} // namespace store

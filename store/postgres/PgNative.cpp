@@ -1,0 +1,404 @@
+#include "store/postgres/PgNative.h"
+#include "store/Connection.h"
+#include "store/Error.h"
+
+#include <QAtomicInteger>
+#include <QDate>
+#include <QDateTime>
+#include <QSqlDriver>
+#include <QTime>
+
+#include <libpq-fe.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+
+namespace store::pg {
+
+namespace {
+
+// Type identities of the server's built-in types.
+enum : Oid {
+    BoolOid = 16,
+    Int8Oid = 20,
+    Int2Oid = 21,
+    Int4Oid = 23,
+    TextOid = 25,
+    Float4Oid = 700,
+    Float8Oid = 701,
+    BpcharOid = 1042,
+    VarcharOid = 1043,
+    DateOid = 1082,
+    TimeOid = 1083,
+    TimestampOid = 1114,
+    NumericOid = 1700,
+};
+
+// Day 0 of the server's binary dates and timestamps: 1 January 2000.
+constexpr qint64 kJulian2000 = 2451545;
+
+quint16 be16(const char *p)
+{
+    const auto *u = reinterpret_cast<const unsigned char *>(p);
+    return quint16((u[0] << 8) | u[1]);
+}
+
+quint32 be32(const char *p)
+{
+    const auto *u = reinterpret_cast<const unsigned char *>(p);
+    return (quint32(u[0]) << 24) | (quint32(u[1]) << 16) | (quint32(u[2]) << 8) | quint32(u[3]);
+}
+
+quint64 be64(const char *p)
+{
+    return (quint64(be32(p)) << 32) | be32(p + 4);
+}
+
+double numericValue(const char *p, int len)
+{
+    if (len < 8)
+        return 0;
+    const int ndigits = qint16(be16(p));
+    const int weight = qint16(be16(p + 2));
+    const quint16 sign = be16(p + 4);
+    if (sign == 0xC000)
+        return std::numeric_limits<double>::quiet_NaN();
+    double v = 0;
+    for (int i = 0; i < ndigits && 8 + 2 * i + 1 < len; ++i)
+        v += be16(p + 8 + 2 * i) * std::pow(10000.0, weight - i);
+    return sign == 0x4000 ? -v : v;
+}
+
+// A whole 32-bit number, or blank when the value is anything else.
+QVariant whole(double d)
+{
+    if (!(d >= std::numeric_limits<int>::min() && d <= std::numeric_limits<int>::max()) || d != std::floor(d))
+        return QVariant();
+    return int(d);
+}
+
+QVariant whole(qint64 v)
+{
+    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+        return QVariant();
+    return int(v);
+}
+
+QDateTime timestampOf(qint64 micros)
+{
+    const qint64 days = micros >= 0 ? micros / 86400000000LL : -((-micros + 86399999999LL) / 86400000000LL);
+    const qint64 rest = micros - days * 86400000000LL;
+    return QDateTime(QDate::fromJulianDay(kJulian2000 + days), QTime::fromMSecsSinceStartOfDay(int(rest / 1000)));
+}
+
+QAtomicInteger<quint64> statementCount;
+
+} // namespace
+
+pg_conn *handle(Connection &c)
+{
+    const QVariant h = c.db().driver()->handle();
+    // The driver registers its handle under the structure's own name.
+    if (!h.isValid() || (qstrcmp(h.typeName(), "pg_conn*") != 0 && qstrcmp(h.typeName(), "PGconn*") != 0))
+        throw DatabaseError(QStringLiteral("Archivio PostgreSQL senza connessione nativa"));
+    auto *conn = *static_cast<PGconn *const *>(h.constData());
+    if (!conn)
+        throw DatabaseError(QStringLiteral("Archivio PostgreSQL non connesso"));
+    return conn;
+}
+
+Result::~Result()
+{
+    if (m_r)
+        PQclear(m_r);
+}
+
+Result &Result::operator=(Result &&o) noexcept
+{
+    if (this != &o) {
+        if (m_r)
+            PQclear(m_r);
+        m_r = o.m_r;
+        o.m_r = nullptr;
+    }
+    return *this;
+}
+
+int Result::rows() const { return m_r ? PQntuples(m_r) : 0; }
+int Result::columns() const { return m_r ? PQnfields(m_r) : 0; }
+bool Result::isNull(int row, int col) const { return PQgetisnull(m_r, row, col) != 0; }
+
+qint64 Result::integer(int row, int col) const
+{
+    const char *p = PQgetvalue(m_r, row, col);
+    switch (PQftype(m_r, col)) {
+    case Int8Oid: return qint64(be64(p));
+    case Int4Oid: return qint32(be32(p));
+    case Int2Oid: return qint16(be16(p));
+    default: return 0;
+    }
+}
+
+QString Result::columnName(int col) const
+{
+    return QString::fromUtf8(PQfname(m_r, col));
+}
+
+FieldKind Result::naturalKind(int col) const
+{
+    switch (PQftype(m_r, col)) {
+    case Int2Oid:
+    case Int4Oid:
+    case Int8Oid: return FieldKind::Integer;
+    case Float4Oid:
+    case Float8Oid:
+    case NumericOid: return FieldKind::Float;
+    case BoolOid: return FieldKind::Boolean;
+    case DateOid: return FieldKind::Date;
+    case TimeOid: return FieldKind::Time;
+    case TimestampOid: return FieldKind::DateTime;
+    default: return FieldKind::String;
+    }
+}
+
+QVariant Result::value(int row, int col, FieldKind kind) const
+{
+    if (PQgetisnull(m_r, row, col))
+        return QVariant();
+    const char *p = PQgetvalue(m_r, row, col);
+    const int len = PQgetlength(m_r, row, col);
+    const Oid type = PQftype(m_r, col);
+    switch (type) {
+    case Int2Oid:
+    case Int4Oid:
+    case Int8Oid: {
+        const qint64 v = integer(row, col);
+        switch (kind) {
+        case FieldKind::Integer:
+        case FieldKind::AutoInc: return whole(v);
+        case FieldKind::Float: return double(v);
+        case FieldKind::Boolean: return v != 0;
+        case FieldKind::String: return QString::number(v);
+        default: return QVariant();
+        }
+    }
+    case Float4Oid:
+    case Float8Oid:
+    case NumericOid: {
+        double d;
+        if (type == Float8Oid) {
+            const quint64 bits = be64(p);
+            std::memcpy(&d, &bits, sizeof d);
+        } else if (type == Float4Oid) {
+            const quint32 bits = be32(p);
+            float f;
+            std::memcpy(&f, &bits, sizeof f);
+            d = f;
+        } else {
+            d = numericValue(p, len);
+        }
+        switch (kind) {
+        case FieldKind::Integer:
+        case FieldKind::AutoInc: return whole(d);
+        case FieldKind::Float: return d;
+        case FieldKind::Boolean: return d != 0;
+        case FieldKind::String: return QString::number(d, 'g', 17);
+        default: return QVariant();
+        }
+    }
+    case BoolOid: {
+        const bool b = *p != 0;
+        switch (kind) {
+        case FieldKind::Boolean: return b;
+        case FieldKind::Integer:
+        case FieldKind::AutoInc: return b ? 1 : 0;
+        case FieldKind::String: return b ? QStringLiteral("True") : QStringLiteral("False");
+        default: return QVariant();
+        }
+    }
+    case DateOid: {
+        const QDate d = QDate::fromJulianDay(kJulian2000 + qint32(be32(p)));
+        switch (kind) {
+        case FieldKind::Date: return d;
+        case FieldKind::DateTime: return QDateTime(d, QTime(0, 0));
+        case FieldKind::String: return d.toString(Qt::ISODate);
+        default: return QVariant();
+        }
+    }
+    case TimeOid: {
+        const QTime t = QTime::fromMSecsSinceStartOfDay(int(qint64(be64(p)) / 1000));
+        switch (kind) {
+        case FieldKind::Time: return t;
+        case FieldKind::String: return t.toString(Qt::ISODate);
+        default: return QVariant();
+        }
+    }
+    case TimestampOid: {
+        const QDateTime dt = timestampOf(qint64(be64(p)));
+        switch (kind) {
+        case FieldKind::DateTime: return dt;
+        case FieldKind::Date: return dt.date();
+        case FieldKind::Time: return dt.time();
+        case FieldKind::String: return dt.toString(Qt::ISODate);
+        default: return QVariant();
+        }
+    }
+    default: {
+        // Text and every type without a binary reading of ours: its text.
+        const QString s = QString::fromUtf8(p, len);
+        if (type != TextOid && type != VarcharOid && type != BpcharOid && kind != FieldKind::String)
+            return QVariant();
+        switch (kind) {
+        case FieldKind::String: return s;
+        case FieldKind::Integer:
+        case FieldKind::AutoInc: {
+            bool ok = false;
+            const qint64 v = s.trimmed().toLongLong(&ok);
+            return ok ? whole(v) : QVariant();
+        }
+        case FieldKind::Float: {
+            bool ok = false;
+            const double d = s.trimmed().toDouble(&ok);
+            return ok ? QVariant(d) : QVariant();
+        }
+        default: return QVariant();
+        }
+    }
+    }
+}
+
+QByteArray numberedPlaceholders(const QString &sql)
+{
+    QString out;
+    out.reserve(sql.size() + 16);
+    QChar quote;
+    int n = 0;
+    for (const QChar c : sql) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            out += c;
+        } else if (c == u'\'' || c == u'"') {
+            quote = c;
+            out += c;
+        } else if (c == u'?') {
+            out += u'$' + QString::number(++n);
+        } else {
+            out += c;
+        }
+    }
+    return out.toUtf8();
+}
+
+QByteArray paramText(const QVariant &v, bool *isNull)
+{
+    *isNull = v.isNull() || !v.isValid();
+    if (*isNull)
+        return QByteArray();
+    switch (v.typeId()) {
+    case QMetaType::Bool: return v.toBool() ? QByteArray("t") : QByteArray("f");
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: return QByteArray::number(v.toLongLong());
+    case QMetaType::Double: return QByteArray::number(v.toDouble(), 'g', 17);
+    case QMetaType::QDate: return v.toDate().toString(Qt::ISODate).toLatin1();
+    case QMetaType::QTime: return v.toTime().toString(QStringLiteral("HH:mm:ss.zzz")).toLatin1();
+    case QMetaType::QDateTime: return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1();
+    default: return v.toString().toUtf8();
+    }
+}
+
+namespace {
+
+[[noreturn]] void fail(PGconn *conn, PGresult *r)
+{
+    QString message;
+    if (r) {
+        message = QString::fromUtf8(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY));
+        PQclear(r);
+    }
+    if (message.isEmpty())
+        message = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    if (message.isEmpty())
+        message = QStringLiteral("Errore del server PostgreSQL");
+    throw DatabaseError(message);
+}
+
+} // namespace
+
+namespace {
+
+// The values of a statement in libpq's text form (null pointers for blanks).
+struct ParamTexts {
+    explicit ParamTexts(const QVariantList &binds) : texts(size_t(binds.size())), values(size_t(binds.size()), nullptr)
+    {
+        for (int i = 0; i < binds.size(); ++i) {
+            bool null = false;
+            texts[size_t(i)] = paramText(binds.at(i), &null);
+            values[size_t(i)] = null ? nullptr : texts[size_t(i)].constData();
+        }
+    }
+    int count() const { return int(values.size()); }
+    std::vector<QByteArray> texts;
+    std::vector<const char *> values;
+};
+
+} // namespace
+
+Result execute(PGconn *conn, const QByteArray &sql, const QVariantList &binds, bool binary)
+{
+    const ParamTexts params(binds);
+    PGresult *r = PQexecParams(conn, sql.constData(), params.count(), nullptr, params.values.data(), nullptr, nullptr,
+                               binary ? 1 : 0);
+    const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        fail(conn, r);
+    return Result(r);
+}
+
+Statement::Statement(Connection &c, const QString &sql)
+    : m_connection(c), m_conn(handle(c)), m_alive(c.lifetime())
+{
+    m_name = "mv_" + QByteArray::number(++statementCount);
+    PGresult *r = PQprepare(m_conn, m_name.constData(), numberedPlaceholders(sql).constData(), 0, nullptr);
+    if (!r || PQresultStatus(r) != PGRES_COMMAND_OK)
+        fail(m_conn, r);
+    PQclear(r);
+}
+
+Statement::~Statement()
+{
+    if (m_alive.expired())
+        return;
+    // A failed transaction refuses the release until it ends; the name then stays taken
+    // for the life of the server's session, which does no harm.
+    PGresult *r = PQexec(m_conn, ("DEALLOCATE " + m_name).constData());
+    PQclear(r);
+}
+
+Result Statement::run(int count, const char *const *values)
+{
+    PGresult *r = PQexecPrepared(m_conn, m_name.constData(), count, values, nullptr, nullptr, 1);
+    if (!r || PQresultStatus(r) != PGRES_TUPLES_OK)
+        fail(m_conn, r);
+    return Result(r);
+}
+
+Result Statement::exec(const QVariantList &binds)
+{
+    const ParamTexts params(binds);
+    return run(params.count(), params.values.data());
+}
+
+Result Statement::exec(qint64 id)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "%lld", static_cast<long long>(id));
+    const char *values[1] = {text};
+    return run(1, values);
+}
+
+} // namespace store::pg

@@ -1,0 +1,543 @@
+#include "store/postgres/PostgresDialect.h"
+#include "store/postgres/PgNative.h"
+#include "store/Connection.h"
+#include "store/Error.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTime>
+#include <QAtomicInteger>
+
+#include <libpq-fe.h>
+
+namespace store {
+
+namespace {
+
+QSqlQuery run(QSqlDatabase &db, const QString &sql, const QVariantList &binds = {})
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (binds.isEmpty()) {
+        // SET and DDL cannot be prepared on the server.
+        if (!q.exec(sql))
+            throw DatabaseError(q.lastError().databaseText().trimmed());
+        return q;
+    }
+    if (!q.prepare(sql))
+        throw DatabaseError(q.lastError().databaseText().trimmed());
+    for (int i = 0; i < binds.size(); ++i)
+        q.bindValue(i, binds.at(i));
+    if (!q.exec())
+        throw DatabaseError(q.lastError().databaseText().trimmed());
+    return q;
+}
+
+bool plainIdentifier(const QString &s)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,62}$"));
+    return re.match(s).hasMatch();
+}
+
+// A connection setting's value as libpq's connection string wants it (quoted, with
+// quotes and backslashes escaped).
+QString conninfoValue(const QString &v)
+{
+    QString out = v;
+    out.replace(u'\\', QStringLiteral("\\\\")).replace(u'\'', QStringLiteral("\\'"));
+    return u'\'' + out + u'\'';
+}
+
+QString quoted(const QString &text)
+{
+    QString out = text;
+    out.replace(u'\'', QStringLiteral("''"));
+    return u'\'' + out + u'\'';
+}
+
+QString identityOf(const QList<FieldDef> &fields)
+{
+    for (const FieldDef &f : fields)
+        if (f.kind == FieldKind::AutoInc)
+            return f.name;
+    return Dialect::hiddenIdentity();
+}
+
+// The names as declared, by their folded form, from the comments on the columns.
+struct Columns {
+    QStringList names;                 // declared (or catalogue) names, in order
+    QHash<QString, QString> byFolded;  // lower case -> declared
+};
+
+} // namespace
+
+QString PostgresDialect::schemaOf(const Location &loc)
+{
+    const QString schema = loc.schema.isEmpty() ? QStringLiteral("public") : loc.schema;
+    if (!plainIdentifier(schema))
+        throw DatabaseError(QStringLiteral("Nome di schema non valido nell'indirizzo dell'archivio: '%1' "
+                                           "(lettere, cifre e _ soltanto)")
+                                .arg(schema));
+    return schema.toLower();
+}
+
+void PostgresDialect::configure(QSqlDatabase &db, const Location &loc) const
+{
+    schemaOf(loc); // refused before any connection is tried
+    if (!loc.host.isEmpty())
+        db.setHostName(loc.host);
+    if (loc.port > 0)
+        db.setPort(loc.port);
+    if (!loc.user.isEmpty())
+        db.setUserName(loc.user);
+    if (!loc.database.isEmpty())
+        db.setDatabaseName(loc.database);
+    // No password is ever set here: libpq reads it from the user's .pgpass, PGPASSFILE or
+    // the service file, with its own checks on the file's permissions.
+    QStringList options;
+    bool timeout = false, application = false;
+    for (const auto &[key, value] : loc.options) {
+        if (key == u"host")
+            db.setHostName(value);
+        else
+            options << key + u'=' + conninfoValue(value);
+        timeout = timeout || key == u"connect_timeout";
+        application = application || key == u"application_name";
+    }
+    if (!timeout)
+        options << QStringLiteral("connect_timeout=10");
+    if (!application)
+        options << QStringLiteral("application_name=moravista");
+    db.setConnectOptions(options.join(u';'));
+}
+
+QString PostgresDialect::openFailure(const Location &loc, const QString &engineMessage) const
+{
+    QString host = loc.host;
+    for (const auto &[key, value] : loc.options)
+        if (key == u"host")
+            host = value;
+        else if (key == u"service" && host.isEmpty())
+            host = QStringLiteral("servizio %1").arg(value);
+    const QString server = host.isEmpty() ? QStringLiteral("locale") : QStringLiteral("%1:%2").arg(host).arg(loc.port);
+    QString message = engineMessage;
+    message.remove(QRegularExpression(QStringLiteral("^(FATAL|ERROR):\\s*")));
+    const QString who = QStringLiteral("utente %1, database %2")
+                            .arg(loc.user.isEmpty() ? QStringLiteral("predefinito") : loc.user,
+                                 loc.database.isEmpty() ? QStringLiteral("predefinito") : loc.database);
+    static const QRegularExpression refusal(
+        QStringLiteral("password|authentication|pg_hba\\.conf|role .* does not exist|permission denied"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (refusal.match(message).hasMatch())
+        return QStringLiteral("Il server PostgreSQL %1 ha rifiutato l'accesso (%2): %3\n"
+                              "La password si legge dal file .pgpass dell'utente (o da quello indicato da "
+                              "PGPASSFILE) o dal servizio indicato con service=.")
+            .arg(server, who, message.trimmed());
+    return QStringLiteral("Impossibile collegarsi al server PostgreSQL %1 (%2): %3").arg(server, who, message.trimmed());
+}
+
+void PostgresDialect::afterOpen(QSqlDatabase &db, const Location &loc) const
+{
+    const QString schema = schemaOf(loc);
+    run(db, QStringLiteral("SET client_min_messages TO warning")).finish();
+    // The schema of the archive is made with the archive; a missing one is no archive.
+    QSqlQuery q = run(db, QStringLiteral("SELECT 1 FROM pg_namespace WHERE nspname = ?"), {schema});
+    const bool exists = q.next();
+    q.finish();
+    if (!exists)
+        run(db, QStringLiteral("CREATE SCHEMA IF NOT EXISTS %1").arg(schema)).finish();
+    run(db, QStringLiteral("SET search_path TO %1").arg(schema)).finish();
+}
+
+QString PostgresDialect::columnDecl(const FieldDef &f) const
+{
+    switch (f.kind) {
+    case FieldKind::String:
+        return QStringLiteral("%1 VARCHAR(%2) COLLATE \"C\"").arg(f.name).arg(f.size > 0 ? f.size : 255);
+    case FieldKind::Integer: return f.name + QStringLiteral(" INTEGER");
+    case FieldKind::Float: return f.name + QStringLiteral(" DOUBLE PRECISION");
+    case FieldKind::Date: return f.name + QStringLiteral(" DATE");
+    case FieldKind::Time: return f.name + QStringLiteral(" TIME");
+    case FieldKind::DateTime: return f.name + QStringLiteral(" TIMESTAMP");
+    case FieldKind::Boolean: return f.name + QStringLiteral(" BOOLEAN");
+    case FieldKind::AutoInc: return f.name + QStringLiteral(" INTEGER GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY");
+    }
+    return QString();
+}
+
+QString PostgresDialect::hiddenIdentityDecl() const
+{
+    return hiddenIdentity() + QStringLiteral(" BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY");
+}
+
+QStringList PostgresDialect::createIndexSql(const QString &table, const IndexDef &index,
+                                            const QList<FieldDef> &fields) const
+{
+    QStringList cols;
+    for (const QString &name : index.fields) {
+        const FieldKind kind = kindOf(fields, name);
+        const bool ci = index.options.testFlag(IndexOption::CaseInsensitive) && kind == FieldKind::String;
+        cols << orderTerm(name, kind, ci);
+    }
+    const bool unique = index.options.testFlag(IndexOption::Unique) || index.isPrimary();
+    const QString name = index.isPrimary() ? primaryIndexName(table) : index.name;
+    // The cursor orders by the index's fields and then the identity: with the identity in
+    // the index the server reads the keyset from the index alone.
+    const QString identity = identityOf(fields);
+    QString sql = QStringLiteral("CREATE %1INDEX %2 ON %3 (%4")
+                      .arg(unique ? QStringLiteral("UNIQUE ") : QString(), name, table, cols.join(QStringLiteral(", ")));
+    sql += unique ? QStringLiteral(") INCLUDE (%1)").arg(identity) : QStringLiteral(", %1)").arg(identity);
+    return {sql, QStringLiteral("COMMENT ON INDEX %1 IS %2").arg(name, quoted(name))};
+}
+
+QStringList PostgresDialect::afterCreateTableSql(const QString &table, const QList<FieldDef> &fields) const
+{
+    QStringList out{QStringLiteral("COMMENT ON TABLE %1 IS %2").arg(table, quoted(table))};
+    for (const FieldDef &f : fields)
+        out << QStringLiteral("COMMENT ON COLUMN %1.%2 IS %3").arg(table, f.name, quoted(f.name));
+    return out;
+}
+
+QStringList PostgresDialect::identityResetSql(const QString &table, const QString &identity) const
+{
+    return {QStringLiteral("SELECT setval(pg_get_serial_sequence(%1, %2), COALESCE(MAX(%3), 0) + 1, false) FROM %4")
+                .arg(quoted(table.toLower()), quoted(identity.toLower()), identity, table)};
+}
+
+QStringList PostgresDialect::tableNames(QSqlDatabase &db) const
+{
+    QSqlQuery q = run(db, QStringLiteral(
+        "SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+        "WHERE n.nspname = current_schema() AND c.relkind IN ('r', 'p')"));
+    QStringList out;
+    while (q.next())
+        out << q.value(0).toString();
+    q.finish();
+    return out;
+}
+
+TableInfo PostgresDialect::tableInfo(QSqlDatabase &db, const QString &table) const
+{
+    TableInfo info;
+    info.name = table;
+    QSqlQuery q = run(db, QStringLiteral(
+        "SELECT a.attname, t.typname, a.atttypmod, a.attidentity, col_description(a.attrelid, a.attnum) "
+        "FROM pg_attribute a JOIN pg_type t ON t.oid = a.atttypid "
+        "JOIN pg_class c ON c.oid = a.attrelid JOIN pg_namespace n ON n.oid = c.relnamespace "
+        "WHERE n.nspname = current_schema() AND c.relname = ? AND a.attnum > 0 AND NOT a.attisdropped "
+        "ORDER BY a.attnum"), {table});
+    while (q.next()) {
+        FieldDef f;
+        const QString stored = q.value(0).toString();
+        const QString declared = q.value(4).toString();
+        f.name = declared.compare(stored, Qt::CaseInsensitive) == 0 ? declared : stored;
+        const QString type = q.value(1).toString();
+        const bool identity = !q.value(3).toString().isEmpty();
+        if (identity && info.identity.isEmpty()) {
+            info.identity = stored;
+            info.identityHidden = stored.compare(hiddenIdentity(), Qt::CaseInsensitive) == 0;
+            if (info.identityHidden)
+                continue;
+            f.kind = FieldKind::AutoInc;
+        } else if (type == u"varchar" || type == u"bpchar") {
+            f.kind = FieldKind::String;
+            const int mod = q.value(2).toInt();
+            f.size = mod > 4 ? mod - 4 : 255;
+        } else if (type == u"int4" || type == u"int2" || type == u"int8") {
+            f.kind = FieldKind::Integer;
+        } else if (type == u"float8" || type == u"float4" || type == u"numeric") {
+            f.kind = FieldKind::Float;
+        } else if (type == u"date") {
+            f.kind = FieldKind::Date;
+        } else if (type == u"time") {
+            f.kind = FieldKind::Time;
+        } else if (type == u"timestamp") {
+            f.kind = FieldKind::DateTime;
+        } else if (type == u"bool") {
+            f.kind = FieldKind::Boolean;
+        } else {
+            f.kind = FieldKind::String;
+            f.size = 255;
+        }
+        info.fields << f;
+    }
+    q.finish();
+    if (info.identity.isEmpty())
+        throw DatabaseError(QStringLiteral("La tabella %1 non ha una colonna di identità: non è una tabella dell'archivio")
+                                .arg(table));
+    return info;
+}
+
+QList<IndexDef> PostgresDialect::indexes(QSqlDatabase &db, const QString &table) const
+{
+    const TableInfo info = tableInfo(db, table);
+    QSqlQuery q = run(db, QStringLiteral(
+        "SELECT i.relname, obj_description(i.oid, 'pg_class'), x.indisunique, x.indisprimary, "
+        "array_to_string(ARRAY(SELECT pg_get_indexdef(x.indexrelid, k, true) "
+        "FROM generate_series(1, x.indnkeyatts) AS k ORDER BY k), chr(9)) "
+        "FROM pg_index x JOIN pg_class i ON i.oid = x.indexrelid JOIN pg_class t ON t.oid = x.indrelid "
+        "JOIN pg_namespace n ON n.oid = t.relnamespace "
+        "WHERE n.nspname = current_schema() AND t.relname = ? ORDER BY i.oid"), {table});
+    static const QRegularExpression lowered(QStringLiteral("^lower\\(\\(?\"?([A-Za-z0-9_]+)\"?\\)?(?:::text)?\\)$"));
+    static const QRegularExpression plain(QStringLiteral("^\"?([A-Za-z0-9_]+)\"?$"));
+    QList<IndexDef> primary, secondary;
+    while (q.next()) {
+        if (q.value(3).toBool())
+            continue; // the identity's own key, no index of the table's description
+        IndexDef idx;
+        const QString stored = q.value(0).toString();
+        const QString declared = q.value(1).toString();
+        idx.name = declared.compare(stored, Qt::CaseInsensitive) == 0 ? declared : stored;
+        bool expression = false;
+        QStringList cols = q.value(4).toString().split(u'\t', Qt::SkipEmptyParts);
+        // The identity that closes a non-unique index is the cursor's, not a field of it.
+        if (!cols.isEmpty() && cols.last().section(u' ', 0, 0).compare(info.identity, Qt::CaseInsensitive) == 0)
+            cols.removeLast();
+        for (QString col : cols) {
+            static const QRegularExpression ordering(QStringLiteral("\\s+(ASC|DESC|NULLS\\s+FIRST|NULLS\\s+LAST)\\b.*$"));
+            col.remove(ordering);
+            QString folded;
+            if (const auto m = lowered.match(col); m.hasMatch()) {
+                folded = m.captured(1);
+                idx.options |= IndexOption::CaseInsensitive;
+            } else if (const auto p = plain.match(col); p.hasMatch()) {
+                folded = p.captured(1);
+            } else {
+                expression = true;
+                continue;
+            }
+            const int k = info.indexOf(folded);
+            idx.fields << (k >= 0 ? info.fields.at(k).name : folded);
+        }
+        if (expression)
+            idx.fields.clear();
+        if (q.value(2).toBool())
+            idx.options |= IndexOption::Unique;
+        if (stored.compare(primaryIndexName(table), Qt::CaseInsensitive) == 0) {
+            idx.name.clear();
+            idx.options |= IndexOption::Primary;
+            primary << idx;
+        } else {
+            secondary << idx;
+        }
+    }
+    q.finish();
+    return primary + secondary;
+}
+
+QVariant PostgresDialect::toDb(FieldKind kind, const QVariant &value) const
+{
+    if (value.isNull() || !value.isValid())
+        return QVariant();
+    switch (kind) {
+    case FieldKind::String: return value.toString();
+    case FieldKind::Integer:
+    case FieldKind::AutoInc: return value.toInt();
+    case FieldKind::Float: return value.toDouble();
+    case FieldKind::Date: return value.toDate();
+    case FieldKind::Time: return value.toTime().toString(QStringLiteral("HH:mm:ss.zzz"));
+    // As text: the driver would move a date-time to UTC, the column keeps local time.
+    case FieldKind::DateTime: return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    case FieldKind::Boolean: return value.toBool();
+    }
+    return value;
+}
+
+QVariant PostgresDialect::fromDb(FieldKind kind, const QVariant &value) const
+{
+    if (value.isNull() || !value.isValid())
+        return QVariant();
+    switch (kind) {
+    case FieldKind::String: return value.toString();
+    case FieldKind::Integer:
+    case FieldKind::AutoInc: {
+        bool ok = false;
+        const qlonglong v = value.toLongLong(&ok);
+        if (!ok || v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+            return QVariant();
+        return int(v);
+    }
+    case FieldKind::Float: return value.toDouble();
+    case FieldKind::Date: {
+        const QDate d = value.typeId() == QMetaType::QDateTime ? value.toDateTime().date() : value.toDate();
+        return d.isValid() ? QVariant(d) : QVariant();
+    }
+    case FieldKind::Time: {
+        const QTime t = value.typeId() == QMetaType::QDateTime ? value.toDateTime().time() : value.toTime();
+        return t.isValid() ? QVariant(t) : QVariant();
+    }
+    case FieldKind::DateTime: {
+        QDateTime dt = value.toDateTime();
+        // The column holds the desk's local time: the driver's reading is taken as it is.
+        if (dt.isValid())
+            dt = QDateTime(dt.date(), dt.time());
+        return dt.isValid() ? QVariant(dt) : QVariant();
+    }
+    case FieldKind::Boolean: return value.toBool();
+    }
+    return value;
+}
+
+QVariant PostgresDialect::dateTimeParam(const QDateTime &value) const
+{
+    if (!value.isValid())
+        return QVariant();
+    if (value.time() == QTime(0, 0))
+        return value.date();
+    return value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+}
+
+QString PostgresDialect::orderTerm(const QString &column, FieldKind kind, bool caseInsensitive) const
+{
+    // Blank values first, as SQLite sorts them.
+    if (caseInsensitive && kind == FieldKind::String)
+        return QStringLiteral("lower(%1) NULLS FIRST").arg(column);
+    return column + QStringLiteral(" NULLS FIRST");
+}
+
+QString PostgresDialect::equalsTerm(const QString &column, FieldKind kind, bool caseInsensitive) const
+{
+    if (caseInsensitive && kind == FieldKind::String)
+        return QStringLiteral("lower(%1) = lower(?)").arg(column);
+    return column + QStringLiteral(" = ?");
+}
+
+QString PostgresDialect::lockTableSql(const QString &table) const
+{
+    return QStringLiteral("SELECT 1 FROM %1 FOR UPDATE").arg(table);
+}
+
+QString PostgresDialect::insertSql(const QString &table, const QStringList &columns, const QString &identity) const
+{
+    if (columns.isEmpty())
+        return QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING %2").arg(table, identity);
+    QStringList marks;
+    for (int i = 0; i < columns.size(); ++i)
+        marks << QStringLiteral("?");
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
+        .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")), identity);
+}
+
+namespace {
+
+class NativeIdReader : public IdReader {
+public:
+    NativeIdReader(Connection &c, const QString &sql) : m_st(c, sql) {}
+    void read(const QVariantList &binds, std::vector<qint64> &out) override
+    {
+        const pg::Result r = m_st.exec(binds);
+        const int n = r.rows();
+        out.reserve(out.size() + size_t(n));
+        for (int i = 0; i < n; ++i)
+            out.push_back(r.integer(i, 0));
+    }
+
+private:
+    pg::Statement m_st;
+};
+
+class NativeRowReader : public RowReader {
+public:
+    NativeRowReader(Connection &c, const QString &sql) : m_st(c, sql) {}
+    bool read(qint64 id, const QList<FieldDef> &fields, QVector<QVariant> &values) override
+    {
+        const pg::Result r = m_st.exec(id);
+        if (r.rows() == 0)
+            return false;
+        for (int i = 0; i < fields.size() && i < values.size() && i < r.columns(); ++i)
+            values[i] = r.value(0, i, fields.at(i).kind);
+        return true;
+    }
+
+private:
+    pg::Statement m_st;
+};
+
+// Rows fetched from the cursor at a time: a few hundred kilobytes of the transit's lines.
+constexpr int kFetchRows = 2000;
+
+QAtomicInteger<quint64> cursorCount;
+
+class CursorStream : public RowStream {
+public:
+    CursorStream(Connection &c, const QString &sql, const QVariantList &binds)
+        : m_conn(pg::handle(c)), m_alive(c.lifetime()), m_name("mv_cursor_" + QByteArray::number(++cursorCount))
+    {
+        // WITH HOLD: the cursor outlives the transaction it was opened in (or the implicit
+        // one of its own statement), so writes and commits may come between two fetches;
+        // the server keeps its rows, so reading again gives the same ones.
+        pg::execute(m_conn, "DECLARE " + m_name + " SCROLL CURSOR WITH HOLD FOR " + pg::numberedPlaceholders(sql),
+                    binds, false);
+        m_open = true;
+        fetch();
+        for (int i = 0; i < m_batch.columns(); ++i)
+            m_names << m_batch.columnName(i);
+        m_row = -1;
+    }
+    ~CursorStream() override
+    {
+        if (m_open && !m_alive.expired()) {
+            // A failed transaction refuses the close; the cursor then ends with it.
+            PQclear(PQexec(m_conn, ("CLOSE " + m_name).constData()));
+        }
+    }
+    QStringList columnNames() const override { return m_names; }
+    bool next() override
+    {
+        if (m_row + 1 < m_batch.rows()) {
+            ++m_row;
+            return true;
+        }
+        if (m_done)
+            return false;
+        fetch();
+        m_row = 0;
+        return m_batch.rows() > 0;
+    }
+    QVariant value(int column) const override { return m_batch.value(m_row, column, m_batch.naturalKind(column)); }
+    void rewind() override
+    {
+        pg::execute(m_conn, "MOVE ABSOLUTE 0 IN " + m_name, {}, false);
+        fetch();
+        m_row = -1;
+    }
+
+private:
+    void fetch()
+    {
+        m_batch = pg::execute(m_conn, "FETCH FORWARD " + QByteArray::number(kFetchRows) + " FROM " + m_name, {}, true);
+        m_done = m_batch.rows() < kFetchRows;
+    }
+
+    pg_conn *m_conn;
+    std::weak_ptr<const void> m_alive;
+    QByteArray m_name;
+    bool m_open = false;
+    bool m_done = false;
+    pg::Result m_batch;
+    int m_row = -1;
+    QStringList m_names;
+};
+
+} // namespace
+
+std::unique_ptr<RowStream> PostgresDialect::rowStream(Connection &c, const QString &sql, const QVariantList &binds) const
+{
+    return std::make_unique<CursorStream>(c, sql, binds);
+}
+
+std::unique_ptr<IdReader> PostgresDialect::idReader(Connection &c, const QString &sql) const
+{
+    return std::make_unique<NativeIdReader>(c, sql);
+}
+
+std::unique_ptr<RowReader> PostgresDialect::rowReader(Connection &c, const QString &sql) const
+{
+    return std::make_unique<NativeRowReader>(c, sql);
+}
+
+} // namespace store
