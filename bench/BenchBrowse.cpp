@@ -1,21 +1,27 @@
 // Browsing a large archive: opening the registrations in IdxRilevo order with their five
 // detail tables, and moving through a few thousand of them. Each figure is printed as a
-// ratio against the same SQL run through SQLite's C API with prepared statements, in the
-// same run, so the numbers survive a noisy machine.
+// ratio against the same SQL run through the database's C API with prepared statements, in
+// the same run, so the numbers survive a noisy machine: SQLite's on the archive file, and,
+// when a PostgreSQL server is named (--pg URL, or MORAVISTA_PG_URL), libpq on the same
+// archive copied into a schema of that database.
 #include "BenchSupport.h"
 #include "LargeArchive.h"
 #include "Timing.h"
 
+#include "store/Connection.h"
 #include "store/DataSource.h"
 #include "store/Session.h"
 #include "store/Table.h"
+#include "store/agency/Copy.h"
 #include "store/agency/Process.h"
+#include "store/postgres/PostgresDialect.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <malloc.h>
@@ -44,17 +50,17 @@ struct EngineBrowser {
     store::DataSource ds{&movimenti};
     store::Table details[5];
 
-    EngineBrowser()
+    explicit EngineBrowser(const QString &alias)
     {
         movimenti.setObjectName(QStringLiteral("TbMovimenti"));
-        movimenti.setDatabaseName(QStringLiteral("Bench"));
+        movimenti.setDatabaseName(alias);
         movimenti.setTableName(QStringLiteral("Movimenti.db"));
         movimenti.setIndexName(QStringLiteral("IdxRilevo"));
         const char *names[5] = {"Colonne.db", "Finanziario.Db", "Finanziario.Db", "Assegni.db", "Titoli.db"};
         for (int i = 0; i < 5; ++i) {
             store::Table &t = details[i];
             t.setObjectName(QStringLiteral("Detail%1").arg(i));
-            t.setDatabaseName(QStringLiteral("Bench"));
+            t.setDatabaseName(alias);
             t.setTableName(QString::fromLatin1(names[i]));
             t.setIndexFieldNames(QString::fromLatin1(kKey));
             t.setMasterFields(QString::fromLatin1(kKey));
@@ -69,8 +75,8 @@ struct EngineBrowser {
     }
 };
 
-// The same statements through the C API.
-struct Reference {
+// The same statements through SQLite's C API.
+struct SqliteReference {
     sqlite3 *db = nullptr;
     struct Stmt {
         sqlite3_stmt *st = nullptr;
@@ -106,7 +112,7 @@ struct Reference {
         }
     }
 
-    explicit Reference(const QString &path)
+    explicit SqliteReference(const QString &path)
     {
         sqlite3_open(path.toUtf8().constData(), &db);
         sqlite3_busy_timeout(db, 15000);
@@ -124,7 +130,7 @@ struct Reference {
                                       + " WHERE " + ids[i] + " = ?");
         }
     }
-    ~Reference() { sqlite3_close(db); }
+    ~SqliteReference() { sqlite3_close(db); }
 
     // Reads a row the way a cursor does: every column's value.
     static void readRow(sqlite3_stmt *st, int cols, sqlite3_int64 id)
@@ -192,6 +198,263 @@ struct Reference {
     }
 };
 
+
+// The same statements through libpq, on a connection of its own to the same schema: each
+// statement prepared once, values sent as text, rows read back binary, as the engine's
+// cursor does on a server.
+struct PgReference {
+    PGconn *conn = nullptr;
+    int masterCols = 0;
+    int detailCols[5] = {0};
+    std::vector<int64_t> ids;
+
+    [[noreturn]] void fail(const std::string &what) const
+    {
+        std::fprintf(stderr, "libpq: %s: %s\n", what.c_str(), PQerrorMessage(conn));
+        std::exit(2);
+    }
+    PGresult *check(PGresult *r, const std::string &what) const
+    {
+        const ExecStatusType st = PQresultStatus(r);
+        if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK) {
+            PQclear(r);
+            fail(what);
+        }
+        return r;
+    }
+    void prepare(const char *name, const std::string &sql)
+    {
+        PQclear(check(PQprepare(conn, name, sql.c_str(), 0, nullptr), sql));
+    }
+    PGresult *run(const char *name, int n, const char *const *values, const int *lengths = nullptr,
+                  const int *formats = nullptr) const
+    {
+        return check(PQexecPrepared(conn, name, n, values, lengths, formats, 1), name);
+    }
+    std::string columns(const char *table, int *count)
+    {
+        const char *values[1] = {table};
+        PGresult *r = check(PQexecParams(conn,
+                                         "SELECT a.attname FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
+                                         "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = "
+                                         "current_schema() AND c.relname = $1 AND a.attnum > 0 AND NOT a.attisdropped "
+                                         "ORDER BY a.attnum",
+                                         1, nullptr, values, nullptr, nullptr, 0),
+                            table);
+        std::string out;
+        *count = 0;
+        for (int i = 0; i < PQntuples(r); ++i) {
+            const std::string name = PQgetvalue(r, i, 0);
+            if (name == "recid")
+                continue;
+            out += (out.empty() ? "" : ", ") + name;
+            ++*count;
+        }
+        PQclear(r);
+        return out;
+    }
+    static int64_t id(const PGresult *r, int row)
+    {
+        const auto *p = reinterpret_cast<const unsigned char *>(PQgetvalue(r, row, 0));
+        int64_t v = 0;
+        for (int b = 0; b < PQgetlength(r, row, 0); ++b)
+            v = (v << 8) | p[b];
+        return v;
+    }
+
+    explicit PgReference(const store::Location &loc, const QString &schema)
+    {
+        std::vector<QByteArray> keys{"host", "port", "user", "dbname", "application_name"},
+            vals{loc.host.toUtf8(), QByteArray::number(loc.port), loc.user.toUtf8(), loc.database.toUtf8(),
+                 "bench_browse"};
+        for (const auto &[key, value] : loc.options) {
+            keys.push_back(key.toUtf8());
+            vals.push_back(value.toUtf8());
+        }
+        std::vector<const char *> k, v;
+        for (size_t i = 0; i < keys.size(); ++i)
+            if (!vals[i].isEmpty() && vals[i] != "0") {
+                k.push_back(keys[i].constData());
+                v.push_back(vals[i].constData());
+            }
+        k.push_back(nullptr);
+        v.push_back(nullptr);
+        conn = PQconnectdbParams(k.data(), v.data(), 0);
+        if (PQstatus(conn) != CONNECTION_OK)
+            fail("connect");
+        PQclear(check(PQexec(conn, ("SET search_path TO " + schema.toStdString()).c_str()), "search_path"));
+        prepare("keyset", "SELECT recid FROM movimenti ORDER BY dataregistrazione NULLS FIRST, cassa NULLS FIRST, "
+                         "numeroregistrazione NULLS FIRST, recid");
+        prepare("row", "SELECT " + columns("movimenti", &masterCols) + " FROM movimenti WHERE recid = $1");
+        const char *tables[5] = {"colonne", "finanziario", "finanziario", "assegni", "titoli"};
+        const char *idsOf[5] = {"riga", "riga", "riga", "riga", "recid"};
+        const std::string link = " WHERE cassa = $1 AND numeroregistrazione = $2 AND dataregistrazione = $3";
+        const std::string filters[5] = {"", " AND (abicab IS NULL OR abicab <> $4) AND (numerocc IS NULL OR numerocc <> $5)",
+                                        " AND abicab = $4 AND numerocc = $5", "", ""};
+        for (int i = 0; i < 5; ++i) {
+            const std::string n = std::to_string(i);
+            prepare(("keys" + n).c_str(), std::string("SELECT ") + idsOf[i] + " FROM " + tables[i] + link + filters[i]
+                                              + " ORDER BY cassa NULLS FIRST, numeroregistrazione NULLS FIRST, "
+                                                "dataregistrazione NULLS FIRST, "
+                                              + idsOf[i]);
+            prepare(("row" + n).c_str(), "SELECT " + columns(tables[i], &detailCols[i]) + " FROM " + tables[i]
+                                             + " WHERE " + idsOf[i] + " = $1");
+        }
+    }
+    ~PgReference() { PQfinish(conn); }
+
+    // Reads a row the way a cursor does: every column's value.
+    void readRow(const char *statement, int64_t rowId) const
+    {
+        const std::string text = std::to_string(rowId);
+        const char *values[1] = {text.c_str()};
+        PGresult *r = run(statement, 1, values);
+        size_t bytes = 0;
+        for (int row = 0; row < PQntuples(r); ++row)
+            for (int c = 0; c < PQnfields(r); ++c)
+                if (!PQgetisnull(r, row, c))
+                    bytes += size_t(PQgetlength(r, row, c)) + size_t(*PQgetvalue(r, row, c) != 0);
+        sink += bytes;
+        PQclear(r);
+    }
+
+    void details(int64_t masterId)
+    {
+        const std::string text = std::to_string(masterId);
+        const char *key[1] = {text.c_str()};
+        PGresult *master = run("row", 1, key);
+        if (PQntuples(master) == 0) {
+            PQclear(master);
+            return;
+        }
+        for (int c = 3; c < masterCols; ++c)
+            if (!PQgetisnull(master, 0, c))
+                sink += size_t(PQgetlength(master, 0, c));
+        // The link values go back to the server as they came: binary, of the columns' types.
+        const char *values[5] = {PQgetvalue(master, 0, 0), PQgetvalue(master, 0, 1), PQgetvalue(master, 0, 2),
+                                 "000000001", "00000000000000000000"};
+        const int lengths[5] = {PQgetlength(master, 0, 0), PQgetlength(master, 0, 1), PQgetlength(master, 0, 2), 0, 0};
+        const int formats[5] = {1, 1, 1, 0, 0};
+        for (int i = 0; i < 5; ++i) {
+            const std::string n = std::to_string(i);
+            PGresult *k = run(("keys" + n).c_str(), i == 1 || i == 2 ? 5 : 3, values, lengths, formats);
+            std::vector<int64_t> detailIds;
+            for (int row = 0; row < PQntuples(k); ++row)
+                detailIds.push_back(id(k, row));
+            PQclear(k);
+            if (!detailIds.empty())
+                readRow(("row" + n).c_str(), detailIds.front());
+        }
+        PQclear(master);
+    }
+
+    void open()
+    {
+        std::vector<int64_t>().swap(ids); // a cursor opens with no keyset
+        PGresult *r = run("keyset", 0, nullptr);
+        ids.reserve(size_t(PQntuples(r)));
+        for (int row = 0; row < PQntuples(r); ++row)
+            ids.push_back(id(r, row));
+        PQclear(r);
+        if (!ids.empty())
+            details(ids.front());
+    }
+
+    void moves(int n)
+    {
+        for (int i = 1; i <= n && i < int(ids.size()); ++i)
+            details(ids[size_t(i)]);
+    }
+
+    static inline size_t sink = 0;
+};
+
+struct Figures {
+    double engineOpen, refOpen, engineMoves, refMoves;
+    size_t heap, keyset;
+};
+
+// Opens the engine's browser and moves it, then the reference, `repeat` times; the
+// figures are the medians.
+template <class Reference>
+Figures measure(EngineBrowser &engine, Reference &ref, int moves, int repeat)
+{
+    // Warm both (file cache, prepared statements).
+    engine.movimenti.open();
+    engine.movimenti.close();
+    ref.open();
+
+    std::vector<double> eOpen, rOpen, eMove, rMove;
+    Figures f{};
+    for (int r = 0; r < repeat; ++r) {
+        malloc_trim(0);
+        const size_t before = heapInUse();
+        eOpen.push_back(seconds([&] { engine.movimenti.open(); }));
+        f.heap = heapInUse() - before;
+        f.keyset = size_t(engine.movimenti.recordCount()) * sizeof(qint64);
+        eMove.push_back(seconds([&] {
+            for (int i = 0; i < moves; ++i)
+                engine.movimenti.next();
+        }));
+        engine.movimenti.close();
+
+        rOpen.push_back(seconds([&] { ref.open(); }));
+        rMove.push_back(seconds([&] { ref.moves(moves); }));
+    }
+    f.engineOpen = median(eOpen);
+    f.refOpen = median(rOpen);
+    f.engineMoves = median(eMove);
+    f.refMoves = median(rMove);
+    return f;
+}
+
+void report(const char *backend, const char *reference, const Figures &f, int registrations, int moves)
+{
+    std::printf("%s:\n", backend);
+    std::printf("  open browser (%d rows, IdxRilevo, 5 details): engine %.1f ms, %s %.1f ms, ratio %.2f\n",
+                registrations, f.engineOpen * 1e3, reference, f.refOpen * 1e3, f.engineOpen / f.refOpen);
+    std::printf("  %d moves with 5 detail tables following:      engine %.1f ms, %s %.1f ms, ratio %.2f\n", moves,
+                f.engineMoves * 1e3, reference, f.refMoves * 1e3, f.engineMoves / f.refMoves);
+    std::printf("  heap taken by the open browser: %.2f MB; keyset: %.2f MB; ratio %.2f\n", f.heap / 1048576.0,
+                f.keyset / 1048576.0, double(f.heap) / double(f.keyset));
+    const bool ok = f.engineOpen / f.refOpen <= 2.0 && f.engineMoves / f.refMoves <= 2.0
+                    && double(f.heap) <= 1.1 * double(f.keyset) + 1048576.0;
+    std::printf("  goal (ratios at most 2, no memory beyond the keyset): %s\n", ok ? "met" : "NOT met");
+}
+
+// Rows of a table on one side of the copy.
+qint64 rowsIn(store::Connection &c, const QString &table)
+{
+    const auto q = c.prepare(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table));
+    c.exec(*q);
+    const qint64 n = q->next() ? q->value(0).toLongLong() : -1;
+    q->finish();
+    return n;
+}
+
+// The large archive copied into the server's schema, unless the schema already holds the
+// same number of rows in every table the benchmark reads.
+void loadIntoServer(store::Connection &from, store::Connection &to)
+{
+    bool same = to.findTable(QStringLiteral("Movimenti")).has_value();
+    for (const char *t : {"Movimenti", "Colonne", "Finanziario", "Assegni", "Titoli"})
+        same = same && rowsIn(from, QString::fromLatin1(t)) == rowsIn(to, QString::fromLatin1(t));
+    if (same) {
+        std::printf("reusing the copy on the server (%s)\n", qPrintable(to.location().schema));
+        return;
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    const QList<store::CopiedTable> copied = store::copyArchive(from, to, true);
+    qint64 rows = 0;
+    for (const store::CopiedTable &t : copied)
+        rows += t.targetRows;
+    // The planner's figures for the new rows, before anything is measured.
+    for (const store::CopiedTable &t : copied)
+        to.execute(QStringLiteral("ANALYZE %1").arg(t.name));
+    std::printf("copied %lld rows to the server (%s) in %.1f s\n", rows, qPrintable(to.location().schema),
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -203,43 +466,32 @@ int main(int argc, char **argv)
     const int moves = options.counts.value(QStringLiteral("moves"));
     const int repeat = options.repeat;
     const QString path = options.archive;
+    QString server = qEnvironmentVariable("MORAVISTA_PG_URL");
+    const int pgAt = app.arguments().indexOf(QStringLiteral("--pg"));
+    if (pgAt > 0 && pgAt + 1 < app.arguments().size())
+        server = app.arguments().at(pgAt + 1);
     bench::prepareLargeArchive(path, registrations, options.regenerate);
 
-    store::Session::instance().addAlias(QStringLiteral("Bench"), QStringLiteral("sqlite:") + path);
-    EngineBrowser engine;
-    Reference ref(path);
-
-    // Warm both (file cache, prepared statements).
-    engine.movimenti.open();
-    engine.movimenti.close();
-    ref.open();
-
-    std::vector<double> eOpen, rOpen, eMove, rMove;
-    size_t heapDelta = 0, keysetBytes = 0;
-    for (int r = 0; r < repeat; ++r) {
-        malloc_trim(0);
-        const size_t before = heapInUse();
-        eOpen.push_back(seconds([&] { engine.movimenti.open(); }));
-        heapDelta = heapInUse() - before;
-        keysetBytes = size_t(engine.movimenti.recordCount()) * sizeof(qint64);
-        eMove.push_back(seconds([&] {
-            for (int i = 0; i < moves; ++i)
-                engine.movimenti.next();
-        }));
-        engine.movimenti.close();
-
-        rOpen.push_back(seconds([&] { ref.open(); }));
-        rMove.push_back(seconds([&] { ref.moves(moves); }));
+    store::Session &session = store::Session::instance();
+    session.addAlias(QStringLiteral("Bench"), QStringLiteral("sqlite:") + path);
+    {
+        EngineBrowser engine(QStringLiteral("Bench"));
+        SqliteReference ref(path);
+        report("SQLite", "C API", measure(engine, ref, moves, repeat), registrations, moves);
     }
-
-    const double eo = median(eOpen), ro = median(rOpen), em = median(eMove), rm = median(rMove);
-    std::printf("open browser (%d rows, IdxRilevo, 5 details): engine %.1f ms, C API %.1f ms, ratio %.2f\n",
-                registrations, eo * 1e3, ro * 1e3, eo / ro);
-    std::printf("%d moves with 5 detail tables following:      engine %.1f ms, C API %.1f ms, ratio %.2f\n",
-                moves, em * 1e3, rm * 1e3, em / rm);
-    std::printf("heap taken by the open browser: %.2f MB; keyset: %.2f MB; ratio %.2f\n",
-                heapDelta / 1048576.0, keysetBytes / 1048576.0, double(heapDelta) / double(keysetBytes));
-    const bool ok = eo / ro <= 2.0 && em / rm <= 2.0 && double(heapDelta) <= 1.1 * double(keysetBytes) + 1048576.0;
-    std::printf("goal (ratios at most 2, no memory beyond the keyset): %s\n", ok ? "met" : "NOT met");
+    if (server.isEmpty()) {
+        std::printf("PostgreSQL: no server named (--pg URL or MORAVISTA_PG_URL), not measured\n");
+        return 0;
+    }
+    // The benchmark's own schema of the named database, unless the URL names one.
+    const QString url = server.contains(QStringLiteral("schema="))
+                            ? server
+                            : server + (server.contains(u'?') ? u'&' : u'?') + QStringLiteral("schema=bench_browse");
+    session.addAlias(QStringLiteral("BenchPg"), url);
+    store::Connection &target = session.connectionFor(QStringLiteral("BenchPg"));
+    loadIntoServer(session.connectionFor(QStringLiteral("Bench")), target);
+    EngineBrowser engine(QStringLiteral("BenchPg"));
+    PgReference ref(target.location(), store::PostgresDialect::schemaOf(target.location()));
+    report("PostgreSQL", "libpq", measure(engine, ref, moves, repeat), registrations, moves);
     return 0;
 }

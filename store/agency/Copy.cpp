@@ -6,7 +6,9 @@
 
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace store {
 
@@ -64,28 +66,59 @@ qint64 copyRows(Connection &from, const QString &source, Connection &to, const Q
     if (out.identity.compare(in.identity, Qt::CaseInsensitive) != 0)
         throw DatabaseError(QStringLiteral("La tabella %1 ha un'identità diversa nei due archivi (%2, %3)")
                                 .arg(target, in.identity, out.identity));
-    QStringList names, marks;
-    for (const Column &c : columns) {
+    QStringList names;
+    for (const Column &c : columns)
         names << c.name;
-        marks << QStringLiteral("?");
-    }
+    // Rows go in by batches, many to an INSERT: one statement per row made a copy of a
+    // million registrations last the best part of an hour on a server, a round trip each.
+    // A batch stays well under the parameters both engines take in one statement.
+    const int batch = std::max(1, std::min(200, 16000 / int(columns.size())));
+    const QString row = QStringLiteral("(%1)").arg(QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(',')));
+    const auto insertOf = [&](int rows) {
+        return to.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                              .arg(target, names.join(QStringLiteral(", ")),
+                                   QStringList(rows, row).join(QLatin1Char(','))));
+    };
     const auto read = from.prepare(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
                                        .arg(names.join(QStringLiteral(", ")), source, in.identity));
-    const auto write = to.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                      .arg(target, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
+    std::unique_ptr<QSqlQuery> full;
+    QVariantList values;
+    values.reserve(batch * columns.size());
+    const auto flush = [&](int rows) {
+        std::unique_ptr<QSqlQuery> last;
+        QSqlQuery *write;
+        if (rows == batch) {
+            if (!full)
+                full = insertOf(batch);
+            write = full.get();
+        } else {
+            last = insertOf(rows);
+            write = last.get();
+        }
+        for (int i = 0; i < values.size(); ++i)
+            write->bindValue(i, values.at(i));
+        to.exec(*write);
+        write->finish();
+        values.clear();
+    };
     from.exec(*read);
     qint64 n = 0;
+    int pending = 0;
     while (read->next()) {
-        write->bindValue(0, read->value(0).toLongLong());
+        values << read->value(0).toLongLong();
         for (int i = 1; i < columns.size(); ++i) {
             const FieldKind kind = columns.at(i).kind;
-            write->bindValue(i, to.dialect().toDb(kind, from.dialect().fromDb(kind, read->value(i))));
+            values << to.dialect().toDb(kind, from.dialect().fromDb(kind, read->value(i)));
         }
-        to.exec(*write);
         ++n;
+        if (++pending == batch) {
+            flush(batch);
+            pending = 0;
+        }
     }
+    if (pending > 0)
+        flush(pending);
     read->finish();
-    write->finish();
     for (const QString &sql : to.dialect().identityResetSql(target, out.identity))
         to.execute(sql);
     return n;
