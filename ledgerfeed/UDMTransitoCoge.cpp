@@ -81,10 +81,12 @@ qint64 TDmTransitoCoge::GeneraFileCoge(const QString &cartella, bool marca, cons
     std::vector<Chiave> chiavi;
 
     qint64 righe = 0;
+    char r[ledgerfeed::kLunghezzaRecord + 2];
+    r[ledgerfeed::kLunghezzaRecord] = '\r';
+    r[ledgerfeed::kLunghezzaRecord + 1] = '\n';
     for (QCoge.first(); !QCoge.eof(); QCoge.next()) {
-        QByteArray r = record.record();
-        r += "\r\n";
-        file.writeAll(r);
+        record.scrivi(r);
+        file.writeAll(r, sizeof r);
         if (marca) {
             Chiave k;
             k.nulli = quint8((cassa.isNull() ? Chiave::CassaNulla : 0) | (numero.isNull() ? Chiave::NumeroNullo : 0)
