@@ -221,13 +221,16 @@ void Query::execSql()
 void Query::run(bool defineFields)
 {
     Connection &c = connection();
+    // The tables' descriptions first: reading them once the statement has run would send
+    // another statement while its rows wait, and a server connection drops them.
+    const QList<TableInfo> tables = tablesNamedIn(sqlText(), c);
     QString text;
     const auto q = execute(c, text);
     QStringList names;
     const QSqlRecord rec = q->record();
     for (int i = 0; i < rec.count(); ++i)
         names << rec.fieldName(i);
-    QList<Column> columns = describeColumns(names, tablesNamedIn(text, c));
+    QList<Column> columns = describeColumns(names, tables);
     std::vector<QVector<QVariant>> rows = readRows(*q, columns);
     q->finish();
     for (int k = 0; k < columns.size(); ++k)
@@ -286,8 +289,9 @@ void Query::startStream(bool defineFields)
     auto st = std::make_unique<Stream>();
     st->text = positionalSql(st->binds, c);
     st->dialect = &c.dialect();
+    const QList<TableInfo> tables = tablesNamedIn(st->text, c); // before the statement runs, as in run()
     st->rows = c.dialect().rowStream(c, st->text, st->binds);
-    st->columns = describeColumns(st->rows->columnNames(), tablesNamedIn(st->text, c));
+    st->columns = describeColumns(st->rows->columnNames(), tables);
     m_stream = std::move(st);
     Stream &s = *m_stream;
     // Computed columns take the kind of their first row's value.
