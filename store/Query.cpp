@@ -198,10 +198,8 @@ QString Query::positionalSql(QVariantList &binds, Connection &c)
     return text;
 }
 
-std::unique_ptr<QSqlQuery> Query::execute(Connection &c, QString &text)
+std::unique_ptr<QSqlQuery> Query::execute(Connection &c, const QString &text, const QVariantList &binds)
 {
-    QVariantList binds;
-    text = positionalSql(binds, c);
     auto q = c.prepare(text);
     c.bindAll(*q, binds);
     c.exec(*q);
@@ -212,8 +210,10 @@ void Query::execSql()
 {
     if (active())
         throw DatabaseError(QStringLiteral("%1: la query è aperta").arg(name()));
-    QString text;
-    const auto q = execute(connection(), text);
+    Connection &c = connection();
+    QVariantList binds;
+    const QString text = positionalSql(binds, c);
+    const auto q = execute(c, text, binds);
     m_rowsAffected = q->numRowsAffected();
     q->finish();
 }
@@ -221,13 +221,18 @@ void Query::execSql()
 void Query::run(bool defineFields)
 {
     Connection &c = connection();
-    QString text;
-    const auto q = execute(c, text);
+    QVariantList binds;
+    const QString text = positionalSql(binds, c);
+    // The layouts of the tables named are read before the statement runs: a server sends
+    // the rows as they come, and any other statement on the connection in the meantime
+    // (a first look at a table's layout in the catalogue) would drop the rows not yet read.
+    const QList<TableInfo> tables = tablesNamedIn(text, c);
+    const auto q = execute(c, text, binds);
     QStringList names;
     const QSqlRecord rec = q->record();
     for (int i = 0; i < rec.count(); ++i)
         names << rec.fieldName(i);
-    QList<Column> columns = describeColumns(names, tablesNamedIn(text, c));
+    QList<Column> columns = describeColumns(names, tables);
     std::vector<QVector<QVariant>> rows = readRows(*q, columns);
     q->finish();
     for (int k = 0; k < columns.size(); ++k)

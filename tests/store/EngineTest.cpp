@@ -731,6 +731,37 @@ TEST_P(Engine, AQueryReadOnceGivesTheSameRowsForwardOnly)
     EXPECT_EQ(counts.fieldByName("Quante").asInteger(), 2);
 }
 
+// The first query on a table in a process reads the table's layout from the catalogue;
+// on a server that read must not cut short the rows the query is streaming.
+TEST_P(Engine, AQueryReadsEveryRowWhenItsTablesAreNotYetKnown)
+{
+    for (int n = 1; n <= 4; ++n) {
+        reg(1, n, d15, {{"TotaleOperazione", n * 100.0}});
+        col(1, n, d15, QStringLiteral("PREM"), n * 10.0, 0);
+        col(1, n, d15, QStringLiteral("ACCE"), n * 1.0, 0);
+    }
+    for (const auto &[sql, expected] : std::vector<std::pair<const char *, int>>{
+             {"Select * from Colonne where Cassa = :cassa order by NumeroRegistrazione, Riga", 8},
+             {"Select m.NumeroRegistrazione, c.ColonnaEntrata from Movimenti m join Colonne c on "
+              "c.Cassa = m.Cassa and c.NumeroRegistrazione = m.NumeroRegistrazione and "
+              "c.DataRegistrazione = m.DataRegistrazione where m.Cassa = :cassa order by c.Riga", 8},
+             {"Select NumeroRegistrazione, TotaleOperazione from Movimenti where Cassa = :cassa", 4}}) {
+        for (bool forwardOnly : {false, true}) {
+            store::Session::instance().connectionFor(L).forgetCatalogue();
+            store::Query q;
+            q.setDatabaseName(L);
+            q.setSql(QString::fromLatin1(sql));
+            q.setForwardOnly(forwardOnly);
+            q.paramByName("cassa").setAsInteger(1);
+            q.open();
+            int rows = 0;
+            for (q.first(); !q.eof(); q.next())
+                ++rows;
+            EXPECT_EQ(rows, expected) << sql << (forwardOnly ? " (forward only)" : "");
+        }
+    }
+}
+
 TEST_P(Engine, TheProgramsQueriesRunUnchanged)
 {
     reg(1, 10, d15);
