@@ -48,9 +48,20 @@ struct Column {
     bool fromTable;  // named after a field of a table of the text; otherwise computed
 };
 
+// A server folds unquoted names to lower case: a computed column takes the spelling the
+// statement's text gives it ("count(*) as Quante" names the field Quante on every backend).
+QString spelledAsWritten(const QString &name, const QString &text)
+{
+    const QRegularExpression word(QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(name)),
+                                  QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = word.match(text);
+    return m.hasMatch() ? m.captured(0) : name;
+}
+
 // The columns of the result, the hidden identity left out. A column named after a field
-// of a table in the text takes that field's kind and display format.
-QList<Column> describeColumns(const QStringList &names, const QList<TableInfo> &tables)
+// of a table in the text is that field: its name as the table declares it, its kind and
+// display format.
+QList<Column> describeColumns(const QStringList &names, const QList<TableInfo> &tables, const QString &text)
 {
     QList<Column> columns;
     for (int i = 0; i < names.size(); ++i) {
@@ -63,11 +74,12 @@ QList<Column> describeColumns(const QStringList &names, const QList<TableInfo> &
             const int k = t.indexOf(name);
             if (k >= 0) {
                 col.def = t.fields.at(k);
-                col.def.name = name;
                 col.fromTable = true;
                 break;
             }
         }
+        if (!col.fromTable)
+            col.def.name = spelledAsWritten(name, text);
         columns << col;
     }
     return columns;
@@ -232,7 +244,7 @@ void Query::run(bool defineFields)
     const QSqlRecord rec = q->record();
     for (int i = 0; i < rec.count(); ++i)
         names << rec.fieldName(i);
-    QList<Column> columns = describeColumns(names, tables);
+    QList<Column> columns = describeColumns(names, tables, text);
     std::vector<QVector<QVariant>> rows = readRows(*q, columns);
     q->finish();
     for (int k = 0; k < columns.size(); ++k)
@@ -290,7 +302,7 @@ void Query::startStream(bool defineFields)
     auto st = std::make_unique<Stream>();
     st->text = positionalSql(st->binds, c);
     st->rows = c.dialect().rowStream(c, st->text, st->binds);
-    st->columns = describeColumns(st->rows->columnNames(), tablesNamedIn(st->text, c));
+    st->columns = describeColumns(st->rows->columnNames(), tablesNamedIn(st->text, c), st->text);
     m_stream = std::move(st);
     Stream &s = *m_stream;
     // Computed columns take the kind of their first row's value.

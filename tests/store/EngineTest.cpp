@@ -760,6 +760,22 @@ TEST_P(Engine, AQueryReadsEveryRowWhenItsTablesAreNotYetKnown)
             EXPECT_EQ(rows, expected) << sql << (forwardOnly ? " (forward only)" : "");
         }
     }
+
+    // Fields are named as their tables declare them, and computed ones as the text writes
+    // them, whatever case the backend gives the result's columns.
+    for (bool forwardOnly : {false, true}) {
+        store::Query q;
+        q.setDatabaseName(L);
+        q.setSql(QStringLiteral("Select cassa, NUMEROREGISTRAZIONE, count(*) as Righe, max(ColonnaEntrata) as PiuAlta "
+                                "from Colonne group by Cassa, NumeroRegistrazione order by 2"));
+        q.setForwardOnly(forwardOnly);
+        q.open();
+        QStringList names;
+        for (int i = 0; i < q.fieldCount(); ++i)
+            names << q.field(i).fieldName();
+        EXPECT_EQ(names, (QStringList{"Cassa", "NumeroRegistrazione", "Righe", "PiuAlta"})) << forwardOnly;
+        EXPECT_EQ(q.fieldByName("righe").asInteger(), 2);
+    }
 }
 
 TEST_P(Engine, TheProgramsQueriesRunUnchanged)
