@@ -48,9 +48,20 @@ struct Column {
     bool fromTable;  // named after a field of a table of the text; otherwise computed
 };
 
+// A server folds unquoted names to lower case: a computed column takes the spelling the
+// statement's text gives it ("count(*) as Quante" names the field Quante on every backend).
+QString spelledAsWritten(const QString &name, const QString &text)
+{
+    const QRegularExpression word(QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(name)),
+                                  QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = word.match(text);
+    return m.hasMatch() ? m.captured(0) : name;
+}
+
 // The columns of the result, the hidden identity left out. A column named after a field
-// of a table in the text takes that field's kind and display format.
-QList<Column> describeColumns(const QStringList &names, const QList<TableInfo> &tables)
+// of a table in the text is that field: its name as the table declares it, its kind and
+// display format.
+QList<Column> describeColumns(const QStringList &names, const QList<TableInfo> &tables, const QString &text)
 {
     QList<Column> columns;
     for (int i = 0; i < names.size(); ++i) {
@@ -63,11 +74,12 @@ QList<Column> describeColumns(const QStringList &names, const QList<TableInfo> &
             const int k = t.indexOf(name);
             if (k >= 0) {
                 col.def = t.fields.at(k);
-                col.def.name = name;
                 col.fromTable = true;
                 break;
             }
         }
+        if (!col.fromTable)
+            col.def.name = spelledAsWritten(name, text);
         columns << col;
     }
     return columns;
@@ -198,10 +210,8 @@ QString Query::positionalSql(QVariantList &binds, Connection &c)
     return text;
 }
 
-std::unique_ptr<QSqlQuery> Query::execute(Connection &c, QString &text)
+std::unique_ptr<QSqlQuery> Query::execute(Connection &c, const QString &text, const QVariantList &binds)
 {
-    QVariantList binds;
-    text = positionalSql(binds, c);
     auto q = c.prepare(text);
     c.bindAll(*q, binds);
     c.exec(*q);
@@ -212,8 +222,10 @@ void Query::execSql()
 {
     if (active())
         throw DatabaseError(QStringLiteral("%1: la query è aperta").arg(name()));
-    QString text;
-    const auto q = execute(connection(), text);
+    Connection &c = connection();
+    QVariantList binds;
+    const QString text = positionalSql(binds, c);
+    const auto q = execute(c, text, binds);
     m_rowsAffected = q->numRowsAffected();
     q->finish();
 }
@@ -221,16 +233,18 @@ void Query::execSql()
 void Query::run(bool defineFields)
 {
     Connection &c = connection();
-    // The tables' descriptions first: reading them once the statement has run would send
-    // another statement while its rows wait, and a server connection drops them.
-    const QList<TableInfo> tables = tablesNamedIn(sqlText(), c);
-    QString text;
-    const auto q = execute(c, text);
+    QVariantList binds;
+    const QString text = positionalSql(binds, c);
+    // The layouts of the tables named are read before the statement runs: a server sends
+    // the rows as they come, and any other statement on the connection in the meantime
+    // (a first look at a table's layout in the catalogue) would drop the rows not yet read.
+    const QList<TableInfo> tables = tablesNamedIn(text, c);
+    const auto q = execute(c, text, binds);
     QStringList names;
     const QSqlRecord rec = q->record();
     for (int i = 0; i < rec.count(); ++i)
         names << rec.fieldName(i);
-    QList<Column> columns = describeColumns(names, tables);
+    QList<Column> columns = describeColumns(names, tables, text);
     std::vector<QVector<QVariant>> rows = readRows(*q, columns);
     q->finish();
     for (int k = 0; k < columns.size(); ++k)
@@ -291,7 +305,7 @@ void Query::startStream(bool defineFields)
     st->dialect = &c.dialect();
     const QList<TableInfo> tables = tablesNamedIn(st->text, c); // before the statement runs, as in run()
     st->rows = c.dialect().rowStream(c, st->text, st->binds);
-    st->columns = describeColumns(st->rows->columnNames(), tables);
+    st->columns = describeColumns(st->rows->columnNames(), tables, st->text);
     m_stream = std::move(st);
     Stream &s = *m_stream;
     // Computed columns take the kind of their first row's value.

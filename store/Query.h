@@ -83,7 +83,7 @@ private:
     QString positionalSql(QVariantList &binds, Connection &c);
     void run(bool defineFields);
     // Runs the text with the parameters bound; `text` receives the statement sent.
-    std::unique_ptr<QSqlQuery> execute(Connection &c, QString &text);
+    std::unique_ptr<QSqlQuery> execute(Connection &c, const QString &text, const QVariantList &binds);
     std::vector<int> filteredView(const std::optional<FilterExpression> &expr) const;
     bool rowMatches(int row, const QStringList &fields, const QVariantList &values, bool ci) const;
 

@@ -77,6 +77,18 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
+// A server driver that drops rows a statement had not yet handed over says so only in a
+// warning: in a test that is a failure, wherever it happens.
+QtMessageHandler previousHandler = nullptr;
+
+void failOnLostRows(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.contains(QLatin1String("Query results lost")))
+        ADD_FAILURE() << "rows of a statement were dropped: " << message.toStdString();
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+
 } // namespace
 
 void addResetHook(std::function<void()> hook)
@@ -123,6 +135,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     platform::Application app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    testsupport::previousHandler = qInstallMessageHandler(testsupport::failOnLostRows);
     ::testing::UnitTest::GetInstance()->listeners().Append(new testsupport::FreshHomeListener);
     return RUN_ALL_TESTS();
 }

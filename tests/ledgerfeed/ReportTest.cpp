@@ -27,6 +27,8 @@ QString pageText(const QString &pdf, int page)
                                             QStringLiteral("-l"), QString::number(page), pdf, QStringLiteral("-")});
 }
 
+// On SQLite only: the report's layout; its rows come from the data module, whose cases run
+// on both backends.
 class TransitoReport : public ::testing::Test {
 protected:
     void SetUp() override

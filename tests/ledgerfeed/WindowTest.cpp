@@ -28,6 +28,8 @@ namespace {
 const QString kNessuna = QStringLiteral("Nessuna registrazione da trasferire con gli elementi indicati!");
 const QString kTitolo = QStringLiteral("Transito Moravista/Coge");
 
+// On SQLite only: the window's own behaviour; what it reads and writes goes through the data
+// module, whose cases run on both backends.
 class TransitoWindow : public ::testing::Test {
 protected:
     void SetUp() override

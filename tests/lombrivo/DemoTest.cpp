@@ -435,6 +435,8 @@ INSTANTIATE_TEST_SUITE_P(Years, LiveDemo, ::testing::Values(2001, 2024, 2026, 20
 
 // --- archives as a whole -------------------------------------------------------------------
 
+// On SQLite only: the demo's rows are made by code, the same on every backend; the copy's
+// test carries them to a server and back unchanged.
 class Demo : public EngineTest {
 protected:
     static store::Connection &archive(const QString &alias, bool historical)

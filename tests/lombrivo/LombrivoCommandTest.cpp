@@ -55,6 +55,9 @@ int modeOf(const QString &path)
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
 }
 
+// On SQLite only: these cases are about the settings file and the archive files that init
+// creates (modes, building aside, kills half-way); init --url on a server is run by the
+// copy's test on both backends.
 class Lombrivo : public EngineTest {};
 
 // --- bad command lines: exit 2, the reason and the usage on standard error, nothing written

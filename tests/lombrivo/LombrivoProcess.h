@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QStringList>
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <memory>
 
@@ -53,6 +55,10 @@ inline Outcome finish(QProcess &p)
         r.code = p.exitCode();
     r.out = QString::fromUtf8(p.readAllStandardOutput());
     r.err = QString::fromUtf8(p.readAllStandardError());
+    // The server driver's only word when it drops rows a statement had not handed over yet.
+    if (r.err.contains(QLatin1String("Query results lost")))
+        ADD_FAILURE() << "lombrivo " << p.arguments().join(u' ').toStdString() << ": rows of a statement were dropped\n"
+                      << r.err.toStdString();
     return r;
 }
 

@@ -54,6 +54,11 @@ protected:
             f.insert({{"ABICAB", "000000001"}, {"NumeroCC", "00000000000000000000"}, {"ContanteEuro", 10.0 * n}});
             addRow(L, QStringLiteral("Finanziario.Db"), f);
         }
+        // Registration 3 has reached the ledger with two lines: a reversal compensates both.
+        for (int riga = 1; riga <= 2; ++riga)
+            addRow(L, QStringLiteral("Coge.db"),
+                   {{"Cassa", 2}, {"NumeroRegistrazione", 3}, {"DataRegistrazione", day}, {"Riga", riga},
+                    {"DaAvConto", riga == 1 ? "d" : "a"}, {"ImportoEntrata", 30.0}, {"Flag", 1}});
         // The processes open the archive themselves.
         store::Session::instance().closeConnections();
     }
@@ -75,6 +80,8 @@ TEST_P(StornoCommand, AsksRefusesAndReverses)
     EXPECT_TRUE(r.out.contains(QStringLiteral("Nuova registrazione: cassa 1 n. 101 del 14/12/2026"))) << r.out.toStdString();
     EXPECT_EQ(counter(), 101);
     EXPECT_EQ(countRows(L, QStringLiteral("Colonne"), QStringLiteral("Cassa = 1 AND NumeroRegistrazione = 101 AND ColonnaEntrata = -30")), 1);
+    EXPECT_EQ(countRows(L, QStringLiteral("Coge"), QStringLiteral("Cassa = 1 AND NumeroRegistrazione = 101 AND Flag = 0")), 2);
+    EXPECT_EQ(countRows(L, QStringLiteral("Coge"), QStringLiteral("Cassa = 1 AND NumeroRegistrazione = 101 AND Riga = 1 AND DaAvConto = 'a'")), 1);
 
     r = storno(2, 3, QStringLiteral("15/3/2026"), {QStringLiteral("--si")});
     EXPECT_EQ(r.code, 1);

@@ -1,5 +1,5 @@
-// lombrivo transito, run as a process: the three print types, the PDF report, and the
-// refusals with their exit codes.
+// lombrivo transito, run as a process on each backend: the three print types, the PDF
+// report, and the refusals with their exit codes.
 #include "LombrivoProcess.h"
 
 #include "../ledgerfeed/TransitoFixture.h"
@@ -19,22 +19,27 @@ Outcome transito(const QString &tipo, const QStringList &extra = {}, const QStri
                     + extra);
 }
 
-class TransitoCommand : public ::testing::Test {
+class TransitoCommand : public BackendTest {
 protected:
     void SetUp() override
     {
-        freshArchive();
+        BackendTest::SetUp();
+        if (IsSkipped())
+            return;
+        createLiveArchive(GetParam());
         header();
         coge(1, 10, QDate(2026, 3, 2), 1);
         coge(4, 11, QDate(2026, 3, 31), 1);
         coge(1, 12, QDate(2026, 3, 1), 1, {{"DescrizioneCausale", QStringLiteral("CAFFÈ")}});
         coge(1, 13, QDate(2026, 4, 1), 1);
         dest = folder();
+        // The processes open the archive themselves.
+        store::Session::instance().closeConnections();
     }
     QString dest;
 };
 
-TEST_F(TransitoCommand, ReportOnlyToPdfChangesNothing)
+TEST_P(TransitoCommand, ReportOnlyToPdfChangesNothing)
 {
     const QString pdf = QDir(home()).absoluteFilePath(QStringLiteral("stampa.pdf"));
     const Outcome r = transito(QStringLiteral("stampa"), {QStringLiteral("--pdf"), pdf});
@@ -49,7 +54,7 @@ TEST_F(TransitoCommand, ReportOnlyToPdfChangesNothing)
     EXPECT_TRUE(filesIn(dest).isEmpty());
 }
 
-TEST_F(TransitoCommand, TrialThenDefinitiveThenNothingLeft)
+TEST_P(TransitoCommand, TrialThenDefinitiveThenNothingLeft)
 {
     Outcome r = transito(QStringLiteral("prova"), {QStringLiteral("--dest"), dest});
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
@@ -73,7 +78,7 @@ TEST_F(TransitoCommand, TrialThenDefinitiveThenNothingLeft)
     }
 }
 
-TEST_F(TransitoCommand, RefusalsAndErrors)
+TEST_P(TransitoCommand, RefusalsAndErrors)
 {
     struct Case {
         QStringList args;
@@ -100,7 +105,7 @@ TEST_F(TransitoCommand, RefusalsAndErrors)
     EXPECT_EQ(unmarked(), 4);
 }
 
-TEST_F(TransitoCommand, LineThatDoesNotFitIsRefusedWithNothingWrittenOrMarked)
+TEST_P(TransitoCommand, LineThatDoesNotFitIsRefusedWithNothingWrittenOrMarked)
 {
     coge(12, 14, QDate(2026, 3, 3), 1);
     const Outcome r = transito(QStringLiteral("definitiva"), {QStringLiteral("--dest"), dest});
@@ -111,5 +116,8 @@ TEST_F(TransitoCommand, LineThatDoesNotFitIsRefusedWithNothingWrittenOrMarked)
     EXPECT_TRUE(filesIn(dest).isEmpty());
     EXPECT_EQ(unmarked(), 5);
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, TransitoCommand, ::testing::ValuesIn(allBackends()),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -784,6 +784,53 @@ TEST_P(Engine, AQueryReadOnceReadsEveryStoredValueAsAHeldOne)
     EXPECT_EQ(got[0][held->fieldByName("Conto").index()], QVariant(QStringLiteral("10100001")));
 }
 
+// The first query on a table in a process reads the table's layout from the catalogue;
+// on a server that read must not cut short the rows the query is streaming.
+TEST_P(Engine, AQueryReadsEveryRowWhenItsTablesAreNotYetKnown)
+{
+    for (int n = 1; n <= 4; ++n) {
+        reg(1, n, d15, {{"TotaleOperazione", n * 100.0}});
+        col(1, n, d15, QStringLiteral("PREM"), n * 10.0, 0);
+        col(1, n, d15, QStringLiteral("ACCE"), n * 1.0, 0);
+    }
+    for (const auto &[sql, expected] : std::vector<std::pair<const char *, int>>{
+             {"Select * from Colonne where Cassa = :cassa order by NumeroRegistrazione, Riga", 8},
+             {"Select m.NumeroRegistrazione, c.ColonnaEntrata from Movimenti m join Colonne c on "
+              "c.Cassa = m.Cassa and c.NumeroRegistrazione = m.NumeroRegistrazione and "
+              "c.DataRegistrazione = m.DataRegistrazione where m.Cassa = :cassa order by c.Riga", 8},
+             {"Select NumeroRegistrazione, TotaleOperazione from Movimenti where Cassa = :cassa", 4}}) {
+        for (bool forwardOnly : {false, true}) {
+            store::Session::instance().connectionFor(L).forgetCatalogue();
+            store::Query q;
+            q.setDatabaseName(L);
+            q.setSql(QString::fromLatin1(sql));
+            q.setForwardOnly(forwardOnly);
+            q.paramByName("cassa").setAsInteger(1);
+            q.open();
+            int rows = 0;
+            for (q.first(); !q.eof(); q.next())
+                ++rows;
+            EXPECT_EQ(rows, expected) << sql << (forwardOnly ? " (forward only)" : "");
+        }
+    }
+
+    // Fields are named as their tables declare them, and computed ones as the text writes
+    // them, whatever case the backend gives the result's columns.
+    for (bool forwardOnly : {false, true}) {
+        store::Query q;
+        q.setDatabaseName(L);
+        q.setSql(QStringLiteral("Select cassa, NUMEROREGISTRAZIONE, count(*) as Righe, max(ColonnaEntrata) as PiuAlta "
+                                "from Colonne group by Cassa, NumeroRegistrazione order by 2"));
+        q.setForwardOnly(forwardOnly);
+        q.open();
+        QStringList names;
+        for (int i = 0; i < q.fieldCount(); ++i)
+            names << q.field(i).fieldName();
+        EXPECT_EQ(names, (QStringList{"Cassa", "NumeroRegistrazione", "Righe", "PiuAlta"})) << forwardOnly;
+        EXPECT_EQ(q.fieldByName("righe").asInteger(), 2);
+    }
+}
+
 TEST_P(Engine, TheProgramsQueriesRunUnchanged)
 {
     reg(1, 10, d15);
