@@ -12,6 +12,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <optional>
 #include <tuple>
 
 namespace {
@@ -158,7 +159,7 @@ void TDmTransitoCoge::AggiornaCoge(std::vector<Chiave> &chiavi)
     qint64 marcate = 0;
     QVariantList valori;
     // The keys come by date: each date is converted for the archive once, not once a line.
-    qint64 giornoConvertito = -1;
+    std::optional<qint64> giornoConvertito;
     QVariant dataConvertita;
     // The text of a group of whole keys depends only on how many they are: built once.
     QString testoComune;
@@ -173,7 +174,7 @@ void TDmTransitoCoge::AggiornaCoge(std::vector<Chiave> &chiavi)
             if (!(k.nulli & Chiave::NumeroNullo))
                 valori << k.numero;
             if (!(k.nulli & Chiave::DataNulla)) {
-                if (k.giorno != giornoConvertito) {
+                if (giornoConvertito != k.giorno) {
                     giornoConvertito = k.giorno;
                     dataConvertita = archivio.dialect().toDb(store::FieldKind::Date, QDate::fromJulianDay(k.giorno));
                 }
