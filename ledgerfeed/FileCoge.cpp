@@ -4,7 +4,9 @@
 #include "store/DataSet.h"
 #include "store/Field.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
 
 QString RiempiZeri(int larghezza, const QString &testo)
 {
@@ -22,53 +24,103 @@ static QDate oZero(const QDate &data)
 }
 
 // The last `larghezza` decimal digits of a number, "0" in front.
-static void cifre(QByteArray &out, int valore, int larghezza)
+static void cifre(char *&out, int valore, int larghezza)
 {
-    char buf[12];
     for (int i = larghezza - 1; i >= 0; --i, valore /= 10)
-        buf[i] = char('0' + valore % 10);
-    out.append(buf, larghezza);
+        out[i] = char('0' + valore % 10);
+    out += larghezza;
 }
 
-static void conTrattini(QByteArray &out, const QDate &data)
+static void conTrattini(char *&out, const QDate &data)
 {
     // The hyphens are the record's own, whatever the regional date separator.
-    const QDate d = oZero(data);
-    cifre(out, d.day(), 2);
-    out.append('-');
-    cifre(out, d.month(), 2);
-    out.append('-');
-    cifre(out, d.year(), 4);
+    int y = 0, m = 0, d = 0;
+    oZero(data).getDate(&y, &m, &d);
+    cifre(out, d, 2);
+    *out++ = '-';
+    cifre(out, m, 2);
+    *out++ = '-';
+    cifre(out, y, 4);
 }
 
-static void compatta(QByteArray &out, const QDate &data)
+static void compatta(char *&out, const QDate &data)
 {
-    const QDate d = oZero(data);
-    cifre(out, d.year(), 4);
-    cifre(out, d.month(), 2);
-    cifre(out, d.day(), 2);
+    int y = 0, m = 0, d = 0;
+    oZero(data).getDate(&y, &m, &d);
+    cifre(out, y, 4);
+    cifre(out, m, 2);
+    cifre(out, d, 2);
 }
 
 QString DataConTrattini(const QDate &data)
 {
-    QByteArray out;
+    char buf[10];
+    char *out = buf;
     conTrattini(out, data);
-    return QString::fromLatin1(out);
+    return QString::fromLatin1(buf, out - buf);
 }
 
 QString DataCompatta(const QDate &data)
 {
-    QByteArray out;
+    char buf[8];
+    char *out = buf;
     compatta(out, data);
-    return QString::fromLatin1(out);
+    return QString::fromLatin1(buf, out - buf);
+}
+
+// The amount's sign and eleven characters as ImportoCoge writes them, straight into `out`;
+// false when it does not fit them (a million amounts are written in a run, and going
+// through the regional picture and its texts for each costs more than reading them).
+// The rounding is the regional format's: half away from zero on the amount's 18
+// significant decimal digits.
+static bool importoInByte(char *out, double valore, char separatore)
+{
+    if (valore == 0.0) {
+        std::memcpy(out, "+00000000,00", 12);
+        return true;
+    }
+    if (!std::isfinite(valore))
+        return false;
+    char buf[64];
+    const auto scritto = std::to_chars(buf, buf + sizeof buf, std::fabs(valore), std::chars_format::scientific, 17);
+    // "d.ddddddddddddddddde+XX": 18 digits, the value being 0.d1d2... x 10^esponente.
+    char digits[18];
+    int n = 0;
+    const char *p = buf;
+    for (; p < scritto.ptr && *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9' && n < 18)
+            digits[n++] = *p;
+    int esponente = 0;
+    std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), scritto.ptr, esponente);
+    esponente += 1;
+    // Cents: the digits down to the hundredths, rounded on the next one.
+    const int tieni = esponente + 2;
+    if (tieni > 12)
+        return false; // nine or more digits before the comma
+    quint64 centesimi = 0;
+    for (int i = 0; i < tieni && i < n; ++i)
+        centesimi = centesimi * 10 + quint64(digits[i] - '0');
+    for (int i = n; i < tieni; ++i)
+        centesimi *= 10;
+    if (tieni >= 0 && tieni < n && digits[tieni] >= '5')
+        ++centesimi;
+    if (centesimi >= 10000000000ULL)
+        return false;
+    out[0] = valore > 0 ? '+' : '-'; // a value that rounds to 0,00 keeps its sign
+    char *o = out + 1;
+    cifre(o, int(centesimi / 100), 8);
+    *o++ = separatore;
+    cifre(o, int(centesimi % 100), 2);
+    return true;
 }
 
 QString ImportoCoge(double valore)
 {
-    if (valore == 0.0)
-        return QStringLiteral("+00000000,00");
+    const char16_t separatore = platform::Regional::current().decimalSeparator().unicode();
+    char buf[12];
+    if (separatore < 0x100 && importoInByte(buf, valore, char(separatore)))
+        return QString::fromLatin1(buf, 12);
     const QString cifre = platform::Regional::current().formatFloat(QStringLiteral("0.00"), std::fabs(valore));
-    // A value that rounds to 0,00 keeps its sign.
     return (valore > 0 ? QStringLiteral("+") : QStringLiteral("-")) + RiempiZeri(11, cifre);
 }
 
@@ -154,6 +206,9 @@ RecordCoge::RecordCoge(const store::DataSet &s)
     , m_flag(campo(s, "Flag"))
     , m_varie(campo(s, "Varie"))
 {
+    // A separator outside code page 1252's Latin-1 part reads "?", as the record's encoding makes it.
+    const char16_t c = platform::Regional::current().decimalSeparator().unicode();
+    m_separatore = c < 0x100 ? char(c) : '?';
 }
 
 void RecordCoge::rifiuta(const store::Field &f, const QString &valore, const QString &motivo) const
@@ -165,33 +220,41 @@ void RecordCoge::rifiuta(const store::Field &f, const QString &valore, const QSt
                  m_cassa.asString(), f.fieldName(), valore, motivo));
 }
 
-void RecordCoge::testo(QByteArray &out, const store::Field &f, int larghezza) const
+void RecordCoge::testo(char *&out, const store::Field &f, int larghezza) const
 {
     const QString t = f.asString();
-    if (t.contains(u'\r') || t.contains(u'\n'))
-        rifiuta(f, t.simplified(), QStringLiteral("contiene un ritorno a capo, che spezzerebbe il record"));
-    const qsizetype prima = out.size();
-    append1252(out, t);
-    const qsizetype scritti = out.size() - prima;
+    const char16_t *p = reinterpret_cast<const char16_t *>(t.constData());
+    const char16_t *end = p + t.size();
+    // The whole text is looked at before its length is judged: a line end is the worse fault.
+    int scritti = 0;
+    while (p < end) {
+        char32_t c = *p++;
+        if (c == u'\r' || c == u'\n')
+            rifiuta(f, t.simplified(), QStringLiteral("contiene un ritorno a capo, che spezzerebbe il record"));
+        if (QChar::isHighSurrogate(c) && p < end && QChar::isLowSurrogate(*p))
+            c = QChar::surrogateToUcs4(char16_t(c), *p++);
+        if (scritti < larghezza)
+            out[scritti] = byte1252(c);
+        ++scritti;
+    }
     if (scritti > larghezza)
         rifiuta(f, t, QStringLiteral("supera i %1 caratteri previsti").arg(larghezza));
-    out.append(larghezza - scritti, ' '); // RiempiSpazi
+    std::memset(out + scritti, ' ', size_t(larghezza - scritti)); // RiempiSpazi
+    out += larghezza;
 }
 
-void RecordCoge::importo(QByteArray &out, const store::Field &f) const
+void RecordCoge::importo(char *&out, const store::Field &f) const
 {
     const double v = f.isNull() ? 0.0 : f.asFloat();
-    const QString t = std::isfinite(v) ? ImportoCoge(v) : QString();
-    if (t.size() != 12)
+    if (!importoInByte(out, v, m_separatore))
         rifiuta(f, platform::Regional::current().formatFloat(QStringLiteral("#,##0.00"), v),
                 QStringLiteral("non è inferiore a 100.000.000,00 in valore assoluto"));
-    out += t.toLatin1();
+    out += 12;
 }
 
-QByteArray RecordCoge::record() const
+void RecordCoge::scrivi(char *r) const
 {
-    QByteArray r;
-    r.reserve(kLunghezzaRecord + 2);
+    char *const inizio = r;
     const int cassa = m_cassa.asInteger();
     if (cassa < 0 || cassa > 9)
         rifiuta(m_cassa, m_cassa.asString(), QStringLiteral("non è di una sola cifra"));
@@ -219,8 +282,15 @@ QByteArray RecordCoge::record() const
         rifiuta(m_flag, m_flag.asString(), QStringLiteral("non è di una sola cifra"));
     cifre(r, flag, 1);
     importo(r, m_varie);
-    // Every field has its width, so the record is whole; the cut to 151 never bites.
-    return r.left(kLunghezzaRecord);
+    // Every field has its width, so the record is whole.
+    Q_ASSERT(r - inizio == kLunghezzaRecord);
+}
+
+QByteArray RecordCoge::record() const
+{
+    char r[kLunghezzaRecord];
+    scrivi(r);
+    return QByteArray(r, kLunghezzaRecord);
 }
 
 } // namespace ledgerfeed

@@ -61,15 +61,18 @@ public:
     explicit RecordCoge(const store::DataSet &selezione);
     // The 151 bytes of the current line, without the line end; throws RecordRifiutato.
     QByteArray record() const;
+    // The same bytes written into `out`, which holds kLunghezzaRecord of them.
+    void scrivi(char *out) const;
 
 private:
-    void testo(QByteArray &out, const store::Field &f, int larghezza) const;
-    void importo(QByteArray &out, const store::Field &f) const;
+    void testo(char *&out, const store::Field &f, int larghezza) const;
+    void importo(char *&out, const store::Field &f) const;
     [[noreturn]] void rifiuta(const store::Field &f, const QString &valore, const QString &motivo) const;
 
     const store::Field &m_cassa, &m_numero, &m_data, &m_conto, &m_documento, &m_dataDocumento,
         &m_riferimento, &m_anno, &m_causale, &m_daAv, &m_entrata, &m_uscita, &m_descrizione,
         &m_aggiuntiva, &m_contropartita, &m_abbuono, &m_flag, &m_varie;
+    char m_separatore; // the regional decimal separator, as the record holds it
 };
 
 } // namespace ledgerfeed

@@ -12,6 +12,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <optional>
 #include <tuple>
 
 namespace {
@@ -81,10 +82,12 @@ qint64 TDmTransitoCoge::GeneraFileCoge(const QString &cartella, bool marca, cons
     std::vector<Chiave> chiavi;
 
     qint64 righe = 0;
+    char r[ledgerfeed::kLunghezzaRecord + 2];
+    r[ledgerfeed::kLunghezzaRecord] = '\r';
+    r[ledgerfeed::kLunghezzaRecord + 1] = '\n';
     for (QCoge.first(); !QCoge.eof(); QCoge.next()) {
-        QByteArray r = record.record();
-        r += "\r\n";
-        file.writeAll(r);
+        record.scrivi(r);
+        file.writeAll(r, sizeof r);
         if (marca) {
             Chiave k;
             k.nulli = quint8((cassa.isNull() ? Chiave::CassaNulla : 0) | (numero.isNull() ? Chiave::NumeroNullo : 0)
@@ -123,6 +126,29 @@ qint64 TDmTransitoCoge::GeneraFileCoge(const QString &cartella, bool marca, cons
     return righe;
 }
 
+QString TDmTransitoCoge::testoMarcatura(const Chiave *prima, const Chiave *oltre)
+{
+    // "Flag = 0" checks again, under the write lock, that no other run has marked them.
+    QString sql = QStringLiteral("UPDATE Coge SET Flag = 1 WHERE Flag = 0 AND (");
+    for (const Chiave *k = prima; k != oltre; ++k) {
+        auto termine = [&](const char *campo, quint8 nullo) {
+            sql += QLatin1String(campo);
+            sql += k->nulli & nullo ? QLatin1String(" IS NULL") : QLatin1String(" = ?");
+        };
+        sql += k == prima ? QLatin1String("(") : QLatin1String(" OR (");
+        termine("Cassa", Chiave::CassaNulla);
+        sql += QLatin1String(" AND ");
+        termine("NumeroRegistrazione", Chiave::NumeroNullo);
+        sql += QLatin1String(" AND ");
+        termine("DataRegistrazione", Chiave::DataNulla);
+        sql += QLatin1String(" AND ");
+        termine("Riga", Chiave::RigaNulla);
+        sql += u')';
+    }
+    sql += u')';
+    return sql;
+}
+
 void TDmTransitoCoge::AggiornaCoge(std::vector<Chiave> &chiavi)
 {
     // In the table's own order (by date), so that the archive's pages are visited once.
@@ -132,39 +158,46 @@ void TDmTransitoCoge::AggiornaCoge(std::vector<Chiave> &chiavi)
     store::Connection &archivio = store::Session::instance().connectionFor(kLombrivo);
     qint64 marcate = 0;
     QVariantList valori;
+    // The keys come by date: each date is converted for the archive once, not once a line.
+    std::optional<qint64> giornoConvertito;
+    QVariant dataConvertita;
+    // The text of a group of whole keys depends only on how many they are: built once.
+    QString testoComune;
+    size_t chiaviNelTesto = 0;
     for (size_t inizio = 0; inizio < chiavi.size(); inizio += kChiaviPerComando) {
         const size_t fine = std::min(chiavi.size(), inizio + kChiaviPerComando);
-        // "Flag = 0" checks again, under the write lock, that no other run has marked them.
-        QString sql = QStringLiteral("UPDATE Coge SET Flag = 1 WHERE Flag = 0 AND (");
         valori.clear();
         for (size_t i = inizio; i < fine; ++i) {
             const Chiave &k = chiavi[i];
-            auto termine = [&](const char *campo, quint8 nullo, const QVariant &valore) {
-                sql += QLatin1String(campo);
-                if (k.nulli & nullo) {
-                    sql += QLatin1String(" IS NULL");
-                } else {
-                    sql += QLatin1String(" = ?");
-                    valori << valore;
+            if (!(k.nulli & Chiave::CassaNulla))
+                valori << k.cassa;
+            if (!(k.nulli & Chiave::NumeroNullo))
+                valori << k.numero;
+            if (!(k.nulli & Chiave::DataNulla)) {
+                if (giornoConvertito != k.giorno) {
+                    giornoConvertito = k.giorno;
+                    dataConvertita = archivio.dialect().toDb(store::FieldKind::Date, QDate::fromJulianDay(k.giorno));
                 }
-            };
-            sql += i == inizio ? QLatin1String("(") : QLatin1String(" OR (");
-            termine("Cassa", Chiave::CassaNulla, k.cassa);
-            sql += QLatin1String(" AND ");
-            termine("NumeroRegistrazione", Chiave::NumeroNullo, k.numero);
-            sql += QLatin1String(" AND ");
-            termine("DataRegistrazione", Chiave::DataNulla,
-                    archivio.dialect().toDb(store::FieldKind::Date, QDate::fromJulianDay(k.giorno)));
-            sql += QLatin1String(" AND ");
-            termine("Riga", Chiave::RigaNulla, k.riga);
-            sql += u')';
+                valori << dataConvertita;
+            }
+            if (!(k.nulli & Chiave::RigaNulla))
+                valori << k.riga;
         }
-        sql += u')';
+        const bool interi = valori.size() == 4 * qsizetype(fine - inizio);
+        QString sql;
+        if (interi && chiaviNelTesto == fine - inizio) {
+            sql = testoComune;
+        } else {
+            sql = testoMarcatura(chiavi.data() + inizio, chiavi.data() + fine);
+            if (interi) {
+                testoComune = sql;
+                chiaviNelTesto = fine - inizio;
+            }
+        }
         // Whole groups share one prepared statement; a group with empty key fields (rare,
         // and of many shapes) gets one of its own, so that the connection keeps few.
         std::unique_ptr<QSqlQuery> proprio;
-        const bool comune = valori.size() == 4 * qsizetype(fine - inizio);
-        QSqlQuery &q = comune ? archivio.statement(sql) : *(proprio = archivio.prepare(sql));
+        QSqlQuery &q = interi ? archivio.statement(sql) : *(proprio = archivio.prepare(sql));
         archivio.bindAll(q, valori);
         archivio.exec(q);
         marcate += q.numRowsAffected();

@@ -66,4 +66,6 @@ private:
     // The marking statement: Flag 1 on the lines of these keys that still have Flag 0,
     // inside the caller's transaction; throws when they are not exactly the lines written.
     void AggiornaCoge(std::vector<Chiave> &chiavi);
+    // The marking statement's text for the keys [prima, oltre), with a "?" for each value.
+    static QString testoMarcatura(const Chiave *prima, const Chiave *oltre);
 };

@@ -148,10 +148,14 @@ void DataSet::loadCurrent()
 {
     for (auto &v : m_buffer)
         v = QVariant();
-    QVector<QVariant> values(int(m_dataFields.size()));
-    if (readCurrent(values))
-        for (int i = 0; i < values.size(); ++i)
-            m_buffer[i] = values.at(i);
+    // One row's values at a time, in a vector kept from row to row: a report or a file
+    // moves through a million rows.
+    m_rowValues.resize(int(m_dataFields.size()));
+    for (auto &v : m_rowValues)
+        v = QVariant();
+    if (readCurrent(m_rowValues))
+        for (int i = 0; i < m_rowValues.size(); ++i)
+            m_buffer[i] = std::move(m_rowValues[i]);
     computeCalcFields();
 }
 

@@ -214,6 +214,7 @@ private:
     QHash<QString, QString> m_displayFormats; // lower-case field -> format
     QHash<QString, Field *> m_byName;          // exact and lower-case names
     void indexNames();
+    QVector<QVariant> m_rowValues; // loadCurrent's reading, kept to spare an allocation a row
     QVector<QVariant> m_oldBuffer;
     QVector<bool> m_changed;
     int m_posBeforeInsert = -1;

@@ -263,6 +263,11 @@ private:
 
 } // namespace
 
+QVariant RowStream::fieldValue(int column, FieldKind kind, const Dialect &dialect) const
+{
+    return dialect.fromDb(kind, value(column));
+}
+
 std::unique_ptr<RowStream> Dialect::rowStream(Connection &c, const QString &sql, const QVariantList &binds) const
 {
     return std::make_unique<SqlRowStream>(c, sql, binds);

@@ -68,6 +68,8 @@ public:
     virtual bool read(qint64 id, const QList<FieldDef> &fields, QVector<QVariant> &values) = 0;
 };
 
+class Dialect;
+
 // The rows of a query read once, front to back, without holding them: the client keeps
 // the row it is on (and what the backend fetches ahead, a bounded batch).
 class RowStream {
@@ -82,6 +84,10 @@ public:
     virtual void rewind() = 0;
     // A value of the row, as the backend gives it (the caller converts it to its field).
     virtual QVariant value(int column) const = 0;
+    // A value of the row converted to a field's kind: what `dialect.fromDb(kind,
+    // value(column))` gives. A backend that can read it without the intermediate value
+    // does so (a report or a file reads a million rows this way).
+    virtual QVariant fieldValue(int column, FieldKind kind, const Dialect &dialect) const;
 };
 
 // Every difference between the backends lives in one of these: types, literals,

@@ -270,6 +270,7 @@ struct Query::Stream {
     QList<Column> columns;
     QString text;
     QVariantList binds;
+    const Dialect *dialect = nullptr; // the connection's, asked once rather than at every row
     QVector<QVariant> current, ahead;
     bool hasCurrent = false;
     bool hasAhead = false;
@@ -301,8 +302,10 @@ void Query::startStream(bool defineFields)
     m_stream.reset();
     auto st = std::make_unique<Stream>();
     st->text = positionalSql(st->binds, c);
+    st->dialect = &c.dialect();
+    const QList<TableInfo> tables = tablesNamedIn(st->text, c); // before the statement runs, as in run()
     st->rows = c.dialect().rowStream(c, st->text, st->binds);
-    st->columns = describeColumns(st->rows->columnNames(), tablesNamedIn(st->text, c), st->text);
+    st->columns = describeColumns(st->rows->columnNames(), tables, st->text);
     m_stream = std::move(st);
     Stream &s = *m_stream;
     // Computed columns take the kind of their first row's value.
@@ -342,12 +345,11 @@ bool Query::pull(QVector<QVariant> &row)
     Stream &s = *m_stream;
     if (!s.rows->next())
         return false;
-    const Dialect &d = connection().dialect();
     row.resize(s.columns.size());
     for (int k = 0; k < s.columns.size(); ++k) {
         const Column &col = s.columns.at(k);
-        const QVariant raw = s.rows->value(col.index);
-        row[k] = col.fromTable ? d.fromDb(col.def.kind, raw) : computedValue(col.def.kind, raw);
+        row[k] = col.fromTable ? s.rows->fieldValue(col.index, col.def.kind, *s.dialect)
+                               : computedValue(col.def.kind, s.rows->value(col.index));
     }
     return true;
 }

@@ -552,8 +552,10 @@ sqlite3 *nativeHandle(Connection &c)
 
 class NativeStatement {
 public:
-    NativeStatement(Connection &c, const QString &sql)
-        : m_connection(c), m_db(nativeHandle(c))
+    NativeStatement(Connection &c, const QString &sql) : NativeStatement(nativeHandle(c), sql, &c) {}
+    // On a handle of its own (no connection of the session): errors read as the engine's.
+    NativeStatement(sqlite3 *db, const QString &sql, const Connection *c)
+        : m_connection(c), m_db(db)
     {
         const QByteArray text = sql.toUtf8();
         if (sqlite3_prepare_v3(m_db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &m_st, nullptr)
@@ -570,7 +572,7 @@ public:
             SqliteDialect::describe(sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db)));
         if (m_st)
             sqlite3_reset(m_st);
-        throw DatabaseError(m_connection.errorMessage(t));
+        throw DatabaseError(m_connection ? m_connection->errorMessage(t) : t.text);
     }
     void bind(int index, const QVariant &v)
     {
@@ -583,7 +585,13 @@ public:
             case QMetaType::LongLong:
             case QMetaType::UInt:
             case QMetaType::Bool: rc = sqlite3_bind_int64(m_st, index, v.toLongLong()); break;
+            case QMetaType::ULongLong: rc = sqlite3_bind_int64(m_st, index, sqlite3_int64(v.toULongLong())); break;
             case QMetaType::Double: rc = sqlite3_bind_double(m_st, index, v.toDouble()); break;
+            case QMetaType::QByteArray: {
+                const QByteArray b = v.toByteArray();
+                rc = sqlite3_bind_blob(m_st, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+                break;
+            }
             default: {
                 const QString s = v.toString();
                 rc = sqlite3_bind_text16(m_st, index, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
@@ -609,7 +617,7 @@ public:
     sqlite3_stmt *get() const { return m_st; }
 
 private:
-    Connection &m_connection;
+    const Connection *m_connection;
     sqlite3 *m_db;
     sqlite3_stmt *m_st = nullptr;
 };
@@ -707,6 +715,23 @@ std::unique_ptr<RowReader> SqliteDialect::rowReader(Connection &c, const QString
 
 namespace {
 
+// A column as the Qt driver gives it: whole numbers as 64-bit, text as UTF-16.
+QVariant rawColumn(sqlite3_stmt *st, int i)
+{
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_INTEGER: return QVariant(qlonglong(sqlite3_column_int64(st, i)));
+    case SQLITE_FLOAT: return sqlite3_column_double(st, i);
+    case SQLITE_TEXT: return columnText(st, i);
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char *>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i));
+    default: return QVariant();
+    }
+}
+
+// Reads the rows in a read transaction of its own connection, so that they are the ones
+// the statement selected however long the reader takes, and other desks write meanwhile.
+// The statement is stepped through the engine's own interface: a million rows read
+// through the driver's row cache cost several times what the engine itself takes.
 class SnapshotStream : public RowStream {
 public:
     SnapshotStream(Connection &c, const QString &sql, const QVariantList &binds)
@@ -717,32 +742,79 @@ public:
         m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=15000"));
         if (!m_db.open())
             fail(m_db.lastError());
-        m_q = std::make_unique<QSqlQuery>(m_db);
-        m_q->setForwardOnly(true);
-        if (!m_q->exec(QStringLiteral("BEGIN")))
-            fail(m_q->lastError());
-        m_q = std::make_unique<QSqlQuery>(m_db);
-        m_q->setForwardOnly(true);
-        if (!m_q->prepare(sql))
-            fail(m_q->lastError());
-        for (int i = 0; i < binds.size(); ++i)
-            m_q->bindValue(i, binds.at(i));
-        if (!m_q->exec())
-            fail(m_q->lastError());
-        const QSqlRecord rec = m_q->record();
-        for (int i = 0; i < rec.count(); ++i)
-            m_names << rec.fieldName(i);
+        {
+            QSqlQuery begin(m_db);
+            if (!begin.exec(QStringLiteral("BEGIN")))
+                fail(begin.lastError());
+        }
+        try {
+            const QVariant h = m_db.driver()->handle();
+            if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+                throw DatabaseError(QStringLiteral("Archivio SQLite senza handle nativo"));
+            m_st = std::make_unique<NativeStatement>(*static_cast<sqlite3 *const *>(h.constData()), sql, nullptr);
+            for (int i = 0; i < binds.size(); ++i)
+                m_st->bind(i + 1, binds.at(i));
+            // The first step runs the statement (and its sort), as the driver's exec did.
+            m_ahead = m_st->step() == SQLITE_ROW;
+        } catch (...) {
+            release();
+            throw;
+        }
+        sqlite3_stmt *st = m_st->get();
+        for (int i = 0; i < sqlite3_column_count(st); ++i)
+            m_names << QString::fromUtf8(sqlite3_column_name(st, i));
     }
     ~SnapshotStream() override { release(); }
     QStringList columnNames() const override { return m_names; }
-    bool next() override { return m_q->next(); }
+    bool next() override
+    {
+        if (m_ahead) {
+            m_ahead = false;
+            return true;
+        }
+        if (m_done)
+            return false;
+        m_done = m_st->step() != SQLITE_ROW;
+        return !m_done;
+    }
     void rewind() override
     {
-        m_q->finish();
-        if (!m_q->exec())
-            fail(m_q->lastError());
+        // Bound values stay: the same statement, from its first row, in the same read
+        // transaction.
+        sqlite3_reset(m_st->get());
+        m_done = false;
+        m_ahead = m_st->step() == SQLITE_ROW;
+        m_done = !m_ahead;
     }
-    QVariant value(int column) const override { return m_q->value(column); }
+    QVariant value(int column) const override { return rawColumn(m_st->get(), column); }
+    QVariant fieldValue(int column, FieldKind kind, const Dialect &dialect) const override
+    {
+        sqlite3_stmt *st = m_st->get();
+        const int type = sqlite3_column_type(st, column);
+        switch (type) {
+        case SQLITE_NULL: return QVariant();
+        case SQLITE_TEXT:
+            if (kind == FieldKind::String)
+                return columnText(st, column);
+            if (kind == FieldKind::Date) {
+                const QDate d = parseDate(columnText(st, column));
+                return d.isValid() ? QVariant(d) : QVariant();
+            }
+            break;
+        case SQLITE_INTEGER:
+            if (kind == FieldKind::Integer || kind == FieldKind::AutoInc)
+                return wholeNumber(qint64(sqlite3_column_int64(st, column)));
+            if (kind == FieldKind::Float)
+                return double(sqlite3_column_int64(st, column));
+            break;
+        case SQLITE_FLOAT:
+            if (kind == FieldKind::Float)
+                return sqlite3_column_double(st, column);
+            break;
+        default: break;
+        }
+        return dialect.fromDb(kind, rawColumn(st, column));
+    }
 
 private:
     [[noreturn]] void fail(const QSqlError &e)
@@ -753,10 +825,7 @@ private:
     }
     void release()
     {
-        if (m_q) {
-            m_q->finish();
-            m_q.reset();
-        }
+        m_st.reset(); // finalized before its connection closes
         if (m_db.isOpen()) {
             m_db.exec(QStringLiteral("ROLLBACK"));
             m_db.close();
@@ -767,8 +836,10 @@ private:
 
     QString m_name;
     QSqlDatabase m_db;
-    std::unique_ptr<QSqlQuery> m_q;
+    std::unique_ptr<NativeStatement> m_st;
     QStringList m_names;
+    bool m_ahead = false; // the first row, stepped when the statement ran, not yet taken
+    bool m_done = false;
 };
 
 } // namespace

@@ -2,6 +2,8 @@
 #include "ledgerfeed/FileCoge.h"
 
 #include "common/TestSupport.h"
+#include "platform/Regional.h"
+#include "platform/Settings.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +36,28 @@ INSTANTIATE_TEST_SUITE_P(Amounts, ImportoCogeForms, ::testing::Values(
     AmountCase{-2.675, "-00000002,67"},              // 2.67499999... in binary
     AmountCase{99999999.99, "+99999999,99"},         // the largest that fits
     AmountCase{100000000.0, "+100000000,00"}));      // does not fit: the writer refuses it
+
+// The amounts are written without the regional picture's texts; what they write must stay
+// what the picture "0.00" gives, rounding and separator included.
+TEST(ImportoCogeRegional, SameAsTheRegionalPictureWithEitherSeparator)
+{
+    const double amounts[] = {0.015, -0.015, 1.005, 0.125, 2.675, 1234.565, 0.0049999999999999, 1e-12, -1e-3,
+                              0.3 + 0.6, 12345678.994999, 99999999.994, 99999999.995, -99999999.995, 1e300, 123456.7,
+                              5e-324, 4503599627370497.0};
+    for (const char *separator : {",", "."}) {
+        platform::Settings::setValue(QStringLiteral("Regional/DecimalSeparator"), QString::fromLatin1(separator));
+        platform::Settings::setValue(QStringLiteral("Regional/ThousandSeparator"),
+                                     QString::fromLatin1(*separator == ',' ? "." : ","));
+        platform::Regional::reload();
+        for (double v : amounts) {
+            const QString picture = platform::Regional::current().formatFloat(QStringLiteral("0.00"), std::fabs(v));
+            const QString expected = QString(v > 0 ? u'+' : u'-') + RiempiZeri(11, picture);
+            EXPECT_EQ(ImportoCoge(v), expected) << v << " separator " << separator;
+        }
+    }
+    EXPECT_EQ(ImportoCoge(0.125), QStringLiteral("+00000000.13"));
+    EXPECT_EQ(ImportoCoge(99999999.995), QStringLiteral("+100000000.00")); // too long: refused by the writer
+}
 
 TEST(CogeDates, HyphenatedDayFirstAndCompactYearFirst)
 {

@@ -731,6 +731,59 @@ TEST_P(Engine, AQueryReadOnceGivesTheSameRowsForwardOnly)
     EXPECT_EQ(counts.fieldByName("Quante").asInteger(), 2);
 }
 
+// A query read once takes its values another way than a held one; both must give the
+// same value of the same type, also for what an archive should not hold but may (a
+// number in a text column, text in a number column, a date that is no date).
+TEST_P(Engine, AQueryReadOnceReadsEveryStoredValueAsAHeldOne)
+{
+    store::Connection &c = store::Session::instance().connectionFor(L);
+    const QString insert = QStringLiteral(
+        "INSERT INTO Coge (Cassa, NumeroRegistrazione, DataRegistrazione, Riga, Conto, NumeroDocumento, DataDocumento, "
+        "Anno, ImportoEntrata, ImportoUscita, Varie, Flag) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    c.execute(insert, {1, 10, QStringLiteral("2026-03-15"), 1, QStringLiteral("10100001"), QStringLiteral("DOC è"),
+                       QStringLiteral("2026-03-14"), QStringLiteral("2026"), 12.5, 0.0, QVariant(), 0});
+    c.execute(insert, {2, 11, QStringLiteral("2026-03-16"), 1, QVariant(), QString(), QVariant(), QVariant(),
+                       -3.25, 1e9, 0.005, 0});
+    if (QString::fromLatin1(GetParam().name) == u"SQLite")
+        c.execute(insert, {QStringLiteral("3"), 12.0, QStringLiteral("2026-03-17"), QStringLiteral("x"), 1234, 1.5,
+                           QStringLiteral("non è una data"), QByteArray::fromHex("3230003236"), QStringLiteral("7.5"), 3,
+                           QStringLiteral("abc"), 2.5});
+    auto query = [&](bool forwardOnly) {
+        auto q = std::make_unique<store::Query>();
+        q->setDatabaseName(L);
+        q->setSql(QStringLiteral("Select * from Coge order by NumeroRegistrazione"));
+        q->setForwardOnly(forwardOnly);
+        q->open();
+        return q;
+    };
+    auto rows = [](store::Query &q) {
+        QList<QVariantList> out;
+        for (q.first(); !q.eof(); q.next()) {
+            QVariantList row;
+            for (int i = 0; i < q.fieldCount(); ++i)
+                row << q.field(i).value();
+            out << row;
+        }
+        return out;
+    };
+    auto held = query(false);
+    const QList<QVariantList> expected = rows(*held);
+    auto once = query(true);
+    const QList<QVariantList> got = rows(*once);
+    ASSERT_EQ(expected.size(), countRows(L, QStringLiteral("Coge")));
+    ASSERT_GE(expected.size(), 2);
+    ASSERT_EQ(got.size(), expected.size());
+    for (int r = 0; r < expected.size(); ++r)
+        for (int i = 0; i < expected[r].size(); ++i) {
+            const QVariant &e = expected[r][i], &g = got[r][i];
+            EXPECT_TRUE(e.metaType() == g.metaType() && e == g)
+                << "row " << r << " " << held->field(i).fieldName().toStdString() << ": held "
+                << e.typeName() << " " << e.toString().toStdString() << ", read once " << g.typeName() << " "
+                << g.toString().toStdString();
+        }
+    EXPECT_EQ(got[0][held->fieldByName("Conto").index()], QVariant(QStringLiteral("10100001")));
+}
+
 // The first query on a table in a process reads the table's layout from the catalogue;
 // on a server that read must not cut short the rows the query is streaming.
 TEST_P(Engine, AQueryReadsEveryRowWhenItsTablesAreNotYetKnown)
