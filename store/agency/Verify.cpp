@@ -154,7 +154,8 @@ private:
 
     void runCheck(const CheckDescription &check)
     {
-        m_result = CheckResult{&check};
+        m_result = CheckResult();
+        m_result.check = &check;
         m_sink.checkStarted(check);
         const QString c = check.code;
         if (c != kStruttura && m_newerLayout) {

@@ -9,8 +9,10 @@
 #include "store/Session.h"
 #include "store/agency/Copy.h"
 #include "store/agency/Demo.h"
+#include "store/agency/Schema.h"
 #include "store/agency/Verify.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -313,8 +315,9 @@ TEST_P(Verifica, EachDamageGivesExactlyItsFinding)
         EXPECT_TRUE(found.skipped.isEmpty()) << found.skipped.join(u' ').toStdString();
         for (const store::Finding &f : found.findings) {
             EXPECT_FALSE(f.problem.isEmpty());
-            if (f.check == u"SOSPESI")
+            if (f.check == u"SOSPESI") {
                 EXPECT_EQ(f.remedy, QStringLiteral("lombrivo anticipi"));
+            }
         }
         store::Session::instance().closeConnection(c.url());
     }
@@ -409,8 +412,9 @@ TEST_F(VerificaCommand, CapsTheFindingsOfACheckAndChangesNothing)
         EXPECT_EQ(check.value(QStringLiteral("non_mostrati")).toInt(-1), 0);
         EXPECT_EQ(check.value(QStringLiteral("elenco")).toArray().size(),
                   check.value(QStringLiteral("rilievi")).toInt() + check.value(QStringLiteral("segnalazioni")).toInt());
-        if (check.value(QStringLiteral("codice")) == u"CODICI")
+        if (check.value(QStringLiteral("codice")).toString() == u"CODICI") {
             EXPECT_EQ(check.value(QStringLiteral("segnalazioni")).toInt(), registrations - 1 + 1);
+        }
     }
 
     EXPECT_EQ(archiveText(L), archive) << "the check changed the archive";
