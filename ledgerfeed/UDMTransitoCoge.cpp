@@ -7,6 +7,7 @@
 #include "store/Database.h"
 #include "store/Error.h"
 #include "store/Session.h"
+#include "store/agency/Schema.h"
 
 #include <QDir>
 #include <QSqlQuery>
@@ -36,6 +37,11 @@ TDmTransitoCoge::TDmTransitoCoge(QObject *parent)
     // Read front to back by the report and by the file's writer: the lines of a period are
     // never all held at once.
     QCoge.setForwardOnly(true);
+    // An archive this program does not understand is refused at start: a newer layout,
+    // or a header of several rows. An empty header still lets the window start.
+    store::Connection &archivio = store::Session::instance().connectionFor(kLombrivo);
+    store::checkWritable(archivio);
+    store::checkAgencyHeader(archivio, true);
 }
 
 TDmTransitoCoge::~TDmTransitoCoge()
@@ -111,6 +117,9 @@ qint64 TDmTransitoCoge::GeneraFileCoge(const QString &cartella, bool marca, cons
     // Two definitive runs at once mark one after the other: the second then finds the
     // lines already marked and changes nothing.
     transazione.connection().lockTable(QStringLiteral("IntestazioneAgenzia"));
+    // Again under the lock: the header row is what the lock stands on.
+    store::checkWritable(transazione.connection());
+    store::checkAgencyHeader(transazione.connection());
     AggiornaCoge(chiavi);
     // The file takes the old one's place while the marking still waits for its commit: a
     // failure up to here leaves the old file and every line as they were.
