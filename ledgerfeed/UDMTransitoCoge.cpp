@@ -37,8 +37,10 @@ TDmTransitoCoge::TDmTransitoCoge(QObject *parent)
     // Read front to back by the report and by the file's writer: the lines of a period are
     // never all held at once.
     QCoge.setForwardOnly(true);
-    // An archive this program does not understand is refused at start: a newer layout,
-    // or a header of several rows. An empty header still lets the window start.
+}
+
+void TDmTransitoCoge::ControllaArchivio()
+{
     store::Connection &archivio = store::Session::instance().connectionFor(kLombrivo);
     store::checkWritable(archivio);
     store::checkAgencyHeader(archivio, true);
@@ -62,6 +64,7 @@ bool TDmTransitoCoge::ApriSelezione(const QDate &dal, const QDate &al)
 {
     // Always afresh: a selection left open by a failed run never stands for a new one.
     QCoge.close();
+    ControllaArchivio();
     QCoge.paramByName(QStringLiteral("dal")).setAsDateTime(QDateTime(dal, QTime(0, 0)));
     QCoge.paramByName(QStringLiteral("al")).setAsDateTime(QDateTime(al, QTime(0, 0)));
     QCoge.open();

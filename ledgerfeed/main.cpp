@@ -13,6 +13,7 @@ int main(int argc, char **argv)
     try {
         store::setUpProcess();
         TDmTransitoCoge DmTransitoCoge;
+        DmTransitoCoge.ControllaArchivio();
         TFrmStampaCoge FrmStampaCoge(DmTransitoCoge);
         FrmStampaCoge.show();
         return app.exec();

@@ -631,12 +631,13 @@ QStringList TDmRilevo::CompletaEsitiStorico(int *registrati)
     // Without the historical archive there is nothing to mark yet: they wait for it.
     if (sospesi.isEmpty() || !Lalias.AliasExists(kStorico))
         return {};
-    // One of a newer layout is not written; they wait for the program that understands it.
-    store::checkWritable(store::Session::instance().connectionFor(kStorico));
 
     QStringList avvisi;
     for (const Sospeso &s : sospesi) {
         try {
+            // One of a newer layout is not written: they wait for the program that
+            // understands it.
+            store::checkWritable(store::Session::instance().connectionFor(kStorico));
             // Marking a title twice does no harm: two desks may complete the same one.
             segnaAnticipo(kStorico, s.polizza, s.quietanza, s.esito);
         } catch (const std::exception &e) {

@@ -268,8 +268,10 @@ Connection &createArchive(const QString &alias, const QString &url, bool histori
         throw;
     }
     platform::FaultPoint::killHere("init-alias-stored");
-    Connection &c = Session::instance().connectionForUrl(url, alias);
+    // By location: this is the creation's own end, not an interrupted one's.
+    Connection &c = Session::instance().connectionForUrl(url);
     setInfo(c, kPendingAlias, QString());
+    c.setAliasName(alias);
     return c;
 }
 
@@ -287,8 +289,9 @@ void clearPendingAlias(Connection &c)
 Connection &completeRegistration(const QString &alias, const QString &url)
 {
     Session::instance().addPersistentAlias(alias, url);
-    Connection &c = Session::instance().connectionForUrl(url, alias);
+    Connection &c = Session::instance().connectionForUrl(url);
     setInfo(c, kPendingAlias, QString());
+    c.setAliasName(alias);
     return c;
 }
 

@@ -161,7 +161,7 @@ void SqliteDialect::checkLocation(const Location &loc) const
 {
     // A relative file would be looked for in whatever folder the program runs from.
     if (QFileInfo(loc.path).isRelative())
-        throw DatabaseError(QStringLiteral("il percorso del file '%1' non è assoluto: nell'alias va il percorso completo")
+        throw DatabaseError(QStringLiteral("il percorso del file non è assoluto ('%1'): nell'alias va il percorso completo")
                                 .arg(loc.path));
 }
 

@@ -89,14 +89,19 @@ void sql(const QString &file, const QString &statement)
 enum Programma { Moravista, Rilevo, RilevoS, LedgerFeed, CurrencyCalc, Programmi };
 const char *const kNomi[Programmi] = {"Moravista", "Rilevo", "Rilevo S", "LedgerFeed", "CurrencyCalc"};
 
+// What a program does at start.
+enum Esito {
+    Parte,        // starts, no box (exit code 0)
+    Si_ferma,     // one box saying the case's message, exit code 1
+    Avvisa_parte, // one box saying the case's message, then starts (exit code 0)
+};
+
 struct Caso {
     const char *nome;
     // Spoils the sound installation the case starts from (both demo archives and their
     // aliases in place).
     std::function<void()> guasta;
-    // The exit code of each program: 1 with a box saying `messaggio`, 0 a start without
-    // any box.
-    std::array<int, Programmi> esiti;
+    std::array<Esito, Programmi> esiti;
     const char *messaggio;
 };
 
@@ -138,12 +143,13 @@ TEST_P(Avvio, SaysWhyAndEndsWithOneOrStarts)
         const QString errori = QString::fromUtf8(p.readAllStandardError());
         // Never by a signal: an exception that escaped would end it by SIGABRT.
         ASSERT_EQ(p.exitStatus(), QProcess::NormalExit) << "signal " << p.exitCode() << "\n" << errori.toStdString();
-        EXPECT_EQ(p.exitCode(), caso.esiti[size_t(k)]) << errori.toStdString();
+        const Esito atteso = caso.esiti[size_t(k)];
+        EXPECT_EQ(p.exitCode(), atteso == Si_ferma ? 1 : 0) << errori.toStdString();
         QStringList riquadri;
         for (const QString &riga : errori.split(u'\n'))
             if (riga.startsWith(u'['))
                 riquadri << riga;
-        if (caso.esiti[size_t(k)] == 0) {
+        if (atteso == Parte) {
             EXPECT_TRUE(riquadri.isEmpty()) << errori.toStdString();
         } else {
             ASSERT_EQ(riquadri.size(), 1) << errori.toStdString();
@@ -152,11 +158,14 @@ TEST_P(Avvio, SaysWhyAndEndsWithOneOrStarts)
     }
 }
 
-const std::array<int, Programmi> kTutti = {1, 1, 1, 1, 1};
-const std::array<int, Programmi> kNessuno = {0, 0, 0, 0, 0};
-// The archive is the viewer's and the transit's to open at start; the menu and the
-// converter start without it (the converter then uses the legal rate).
-const std::array<int, Programmi> kChiUsaLArchivio = {0, 1, 1, 1, 0};
+const std::array<Esito, Programmi> kTutti = {Si_ferma, Si_ferma, Si_ferma, Si_ferma, Si_ferma};
+const std::array<Esito, Programmi> kNessuno = {Parte, Parte, Parte, Parte, Parte};
+// The viewer and the transit cannot work without their archive; the menu says what is
+// wrong with it and still starts the other procedures; the converter uses the legal rate.
+const std::array<Esito, Programmi> kChiUsaLArchivio = {Avvisa_parte, Si_ferma, Si_ferma, Si_ferma, Parte};
+// An archive that opens but that the viewer and the transit do not understand: the menu
+// only reads the ledger switch of its header.
+const std::array<Esito, Programmi> kNonCompreso = {Parte, Si_ferma, Si_ferma, Si_ferma, Parte};
 
 void impostazione(const char *chiave, const char *valore)
 {
@@ -182,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
         Caso{"IndirizzoNonValido", [] { aliasi(QStringLiteral("nessuno"), QStringLiteral("sqlite:") + storico()); },
              kChiUsaLArchivio, "Indirizzo dell'archivio non valido"},
         Caso{"SchemaNonValido",
-             [] { aliasi(QStringLiteral("postgresql://cassa@127.0.0.1:1/agenzia?schema=x;drop"), QStringLiteral("sqlite:") + storico()); },
+             [] { aliasi(QStringLiteral("postgresql://cassa@127.0.0.1:1/agenzia?schema=a-b"), QStringLiteral("sqlite:") + storico()); },
              kChiUsaLArchivio, "Nome di schema non valido"},
         Caso{"FileMancante", [] { QFile::remove(corrente()); }, kChiUsaLArchivio, "il file non esiste"},
         Caso{"FileVuoto", [] { scrivi(corrente(), QByteArray()); }, kChiUsaLArchivio, "il file è vuoto"},
@@ -192,13 +201,13 @@ INSTANTIATE_TEST_SUITE_P(
              kChiUsaLArchivio, "IntestazioneAgenzia"},
         Caso{"DueIntestazioni",
              [] { sql(corrente(), QStringLiteral("INSERT INTO IntestazioneAgenzia (CassaOperativa) VALUES (2)")); },
-             kChiUsaLArchivio, "ha 2 righe invece di una"},
+             kNonCompreso, "ha 2 righe invece di una"},
         Caso{"VersionePiuRecente",
              [] { sql(corrente(), QStringLiteral("UPDATE SchemaInfo SET Valore = '99' WHERE Chiave = 'Versione'")); },
-             kChiUsaLArchivio, "archivio creato da una versione più recente: 'Lombrivo' ("},
+             kNonCompreso, "archivio creato da una versione più recente: 'Lombrivo' ("},
         Caso{"StoricoPiuRecente",
              [] { sql(storico(), QStringLiteral("UPDATE SchemaInfo SET Valore = '99' WHERE Chiave = 'Versione'")); },
-             (std::array<int, Programmi>{0, 0, 1, 0, 0}), "archivio creato da una versione più recente: 'LombrivoStorico' ("}),
+             (std::array<Esito, Programmi>{Parte, Parte, Si_ferma, Parte, Parte}), "archivio creato da una versione più recente: 'LombrivoStorico' ("}),
     [](const auto &info) { return std::string(info.param.nome); });
 
 } // namespace

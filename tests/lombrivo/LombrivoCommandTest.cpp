@@ -598,7 +598,7 @@ TEST_P(InitStopped, TheNextInitFinishesOrRedoesItAndSaysSo)
     for (const Step step : {Step{"init-built", false}, Step{"init-published", false}, Step{"init-alias-stored", true}}) {
         SCOPED_TRACE(step.point);
         const QString alias = QStringLiteral("Fermato%1").arg(++n);
-        const QStringList args = demoInit(alias, GetParam().freshUrl(QStringLiteral("fermato")));
+        const QStringList args = demoInit(alias, GetParam().freshUrl(alias.toLower()));
         auto p = start(args, {}, QString(), withFault(step.point));
         ASSERT_TRUE(p->waitForFinished(120000));
         EXPECT_EQ(p->exitStatus(), QProcess::CrashExit);
@@ -609,8 +609,9 @@ TEST_P(InitStopped, TheNextInitFinishesOrRedoesItAndSaysSo)
         // one that never got to its place is built again.
         const Outcome r = lombrivo(args);
         EXPECT_EQ(r.code, 0) << r.err.toStdString();
-        if (QString::fromLatin1(step.point) != u"init-built" || args.at(4).startsWith(u"postgresql"))
+        if (QString::fromLatin1(step.point) != u"init-built" || args.at(4).startsWith(u"postgresql")) {
             EXPECT_TRUE(r.out.contains(QStringLiteral("init interrotto"))) << r.out.toStdString();
+        }
         store::Session::instance().reset();
         store::Connection &c = store::Session::instance().connectionForUrl(args.at(4));
         EXPECT_EQ(store::pendingAlias(c), QString());
