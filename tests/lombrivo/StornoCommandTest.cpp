@@ -424,30 +424,37 @@ TEST_P(StornoCommand, AFullDiskIsSaidPlainlyWithTheArchivesName)
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
         ini.write("[Aliases]\nLombrivo=sqlite:" + archive.toUtf8() + '\n');
     }
-    const QString script = QStringLiteral(
-        "mount -t tmpfs -o size=1m tmpfs \"$1\" || exit 97\n"
-        "cp \"$2\" \"$1/lombrivo.sqlite\" || exit 98\n"
-        "dd if=/dev/zero of=\"$1/riempi\" bs=4096 2>/dev/null\n"
-        "\"$3\" storno --cassa 2 --numero 3 --data 15/03/2026 --si\n"
-        "echo \"esito=$?\"\n"
-        "rm -f \"$1/riempi\"\n"
-        "sqlite3 \"$1/lombrivo.sqlite\" 'SELECT NumRegCassa1 FROM IntestazioneAgenzia; "
-        "SELECT COUNT(*) FROM Movimenti WHERE Stornato = 1;' | tr '\\n' ' '\n");
-    const QStringList unshare = ::geteuid() == 0 ? QStringList{QStringLiteral("-m")} : QStringList{QStringLiteral("-rm")};
-    QProcess p;
-    p.start(QStringLiteral("unshare"), unshare + QStringList{QStringLiteral("sh"), QStringLiteral("-c"), script,
-                                                               QStringLiteral("sh"), disk, source, program()});
-    ASSERT_TRUE(p.waitForFinished(120000));
-    const QString out = QString::fromUtf8(p.readAllStandardOutput()), err = QString::fromUtf8(p.readAllStandardError());
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() == 97 || p.error() == QProcess::FailedToStart)
-        GTEST_SKIP() << "no file system of the test's own could be mounted: " << err.toStdString();
-    ASSERT_EQ(p.exitCode(), 0) << err.toStdString();
-    EXPECT_TRUE(out.contains(QStringLiteral("esito=2"))) << out.toStdString() << err.toStdString();
-    EXPECT_TRUE(err.contains(QStringLiteral("'Lombrivo' (%1)").arg(archive))) << err.toStdString();
-    EXPECT_TRUE(err.contains(QStringLiteral("disco pieno"))) << err.toStdString();
-    EXPECT_FALSE(out.contains(QStringLiteral("Registrazione stornata!"))) << out.toStdString();
-    // Nothing half-written: the counter and the marks as they were.
-    EXPECT_TRUE(out.trimmed().endsWith(QStringLiteral("100 0"))) << out.toStdString();
+    // Full to the last page (the archive cannot even be opened for writing), and with a
+    // few KiB left (it opens, the reversal's write finds no room).
+    for (const int freeKiB : {0, 40}) {
+        SCOPED_TRACE(freeKiB);
+        const QString script = QStringLiteral(
+            "mount -t tmpfs -o size=1m tmpfs \"$1\" || exit 97\n"
+            "cp \"$2\" \"$1/lombrivo.sqlite\" || exit 98\n"
+            "dd if=/dev/zero of=\"$1/riempi\" bs=4096 2>/dev/null\n"
+            "[ \"$4\" -gt 0 ] && truncate -s -\"$4\"K \"$1/riempi\"\n"
+            "\"$3\" storno --cassa 2 --numero 3 --data 15/03/2026 --si\n"
+            "echo \"esito=$?\"\n"
+            "rm -f \"$1/riempi\"\n"
+            "sqlite3 \"$1/lombrivo.sqlite\" 'SELECT NumRegCassa1 FROM IntestazioneAgenzia; "
+            "SELECT COUNT(*) FROM Movimenti WHERE Stornato = 1;' | tr '\\n' ' '\n");
+        const QStringList unshare = ::geteuid() == 0 ? QStringList{QStringLiteral("-m")} : QStringList{QStringLiteral("-rm")};
+        QProcess p;
+        p.start(QStringLiteral("unshare"), unshare + QStringList{QStringLiteral("sh"), QStringLiteral("-c"), script,
+                                                                   QStringLiteral("sh"), disk, source, program(),
+                                                                   QString::number(freeKiB)});
+        ASSERT_TRUE(p.waitForFinished(120000));
+        const QString out = QString::fromUtf8(p.readAllStandardOutput()), err = QString::fromUtf8(p.readAllStandardError());
+        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() == 97 || p.error() == QProcess::FailedToStart)
+            GTEST_SKIP() << "no file system of the test's own could be mounted: " << err.toStdString();
+        ASSERT_EQ(p.exitCode(), 0) << err.toStdString();
+        EXPECT_TRUE(out.contains(QStringLiteral("esito=2"))) << out.toStdString() << err.toStdString();
+        EXPECT_TRUE(err.contains(QStringLiteral("'Lombrivo' (%1)").arg(archive))) << err.toStdString();
+        EXPECT_TRUE(err.contains(QStringLiteral("disco pieno"))) << err.toStdString();
+        EXPECT_FALSE(out.contains(QStringLiteral("Registrazione stornata!"))) << out.toStdString();
+        // Nothing half-written: the counter and the marks as they were.
+        EXPECT_TRUE(out.trimmed().endsWith(QStringLiteral("100 0"))) << out.toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StornoCommand, ::testing::ValuesIn(allBackends()),
