@@ -5,11 +5,14 @@
 
 #include "store/Dialect.h"
 #include "store/Session.h"
+#include "store/agency/Schema.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+
+#include <tuple>
 
 using namespace testsupport;
 using namespace lombrivotest;
@@ -146,6 +149,25 @@ TEST_P(CopiaCommand, AnArchiveOfOneKindNeverReplacesOneOfTheOther)
     }
     EXPECT_TRUE(archiveText(L) == live);
     EXPECT_TRUE(archiveText(S) == historical);
+
+    // Nor is an archive of a newer layout copied, from or to: what this program does not
+    // know of it would be lost.
+    r = lombrivo({QStringLiteral("init"), QStringLiteral("--alias"), QStringLiteral("Nuovo"), QStringLiteral("--url"),
+                  GetParam().freshUrl(QStringLiteral("nuovo"))});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    for (const auto &[newer, from, to] : {std::tuple{L, L, QStringLiteral("Nuovo")}, std::tuple{QStringLiteral("Nuovo"), L, QStringLiteral("Nuovo")}}) {
+        SCOPED_TRACE((newer + u' ' + from + u' ' + to).toStdString());
+        store::Session::instance().connectionFor(newer).execute(
+            QStringLiteral("UPDATE SchemaInfo SET Valore = '99' WHERE Chiave = 'Versione'"));
+        store::Session::instance().closeConnections();
+        r = lombrivo({QStringLiteral("copia"), from, to, QStringLiteral("--sostituisci")});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_TRUE(r.err.contains(QStringLiteral("archivio creato da una versione più recente: '%1'").arg(newer))) << r.err.toStdString();
+        store::Session::instance().connectionFor(newer).execute(
+            QStringLiteral("UPDATE SchemaInfo SET Valore = '%1' WHERE Chiave = 'Versione'").arg(store::kSchemaVersion));
+        store::Session::instance().closeConnections();
+    }
+    EXPECT_EQ(countRows(QStringLiteral("Nuovo"), QStringLiteral("Movimenti")), 0);
 }
 
 TEST_P(CopiaCommand, OneArchiveUnderTwoSpellingsIsOneArchive)
