@@ -142,13 +142,7 @@ public:
     }
 
 private:
-    bool isHistorical()
-    {
-        if (m_facts.version > 0)
-            return isHistoricalArchive(m_c);
-        // An archive that records nothing: historical when it has no agency header.
-        return !m_c.findTable(QStringLiteral("IntestazioneAgenzia")).has_value();
-    }
+    bool isHistorical() { return archiveKind(m_c) == ArchiveKind::Historical; }
 
     // --- running checks ------------------------------------------------------------------
 
@@ -396,7 +390,8 @@ private:
         Finding f = aboutTable(schemaInfoTable(), QString());
         f.values = {{QStringLiteral("Versione"), v > 0 ? QVariant(v) : QVariant()}};
         if (v == 0) {
-            f.problem = QStringLiteral("l'archivio non registra la versione della sua struttura (questo programma usa la %1)")
+            f.problem = QStringLiteral("l'archivio non registra una versione leggibile della sua struttura (questo programma "
+                                       "usa la %1)")
                             .arg(kSchemaVersion);
             report(f);
         } else if (v < kSchemaVersion) {
