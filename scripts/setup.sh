@@ -12,6 +12,7 @@ PACKAGES=(
   fonts-liberation poppler-utils
   postgresql postgresql-client libpq-dev
   xvfb xauth libxcb1-dev libxcb-xtest0-dev qt6-qpa-plugins
+  dbus-daemon at-spi2-core gir1.2-atspi-2.0 python3-gi
 )
 
 missing=()
