@@ -132,6 +132,9 @@ TEST_F(LettoreSchermo, TheMenusButtonsArePushButtonsNamedByTheirCaptions)
 {
     const qint64 pid = avvia(QStringLiteral("Moravista"), QStringLiteral("MoraVISTA - Menu Generale"), true);
     ASSERT_GT(pid, 0) << "il menu non si è aperto";
+    // The converter the menu starts beside it ends with the test.
+    if (x.aspettaFinestra(QStringLiteral("Currency Calc"), true, 10000))
+        programmi.segui(x.processo(x.finestra(QStringLiteral("Currency Calc"))));
     const QJsonObject a = albero(pid, [](const QJsonObject &t) { return nomiDi(t, kPulsante).size() >= 12; });
     const QStringList pulsanti = nomiDi(a, kPulsante);
     for (const char *n : {"Gestione Tabelle", "Utilità", "Sportello Cassa", "Sistema", "Quadratura", "Soccorso",

@@ -43,6 +43,27 @@ QList<qint64> discendenti(qint64 pid)
     return tutti;
 }
 
+// Whether a process has ended (gone, or a zombie left for its parent to collect).
+bool finito(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray riga = stat.readAll();
+    return riga.mid(riga.lastIndexOf(')') + 2, 1) == "Z";
+}
+
+// Ends a process that a process of the test started: asked first, then forced.
+void finisci(qint64 pid)
+{
+    ::kill(pid_t(pid), SIGTERM);
+    for (int i = 0; i < 200 && !finito(pid); ++i) {
+        if (i == 100)
+            ::kill(pid_t(pid), SIGKILL);
+        QThread::msleep(20);
+    }
+}
+
 void termina(QProcess &p)
 {
     if (p.state() == QProcess::NotRunning)
@@ -68,7 +89,7 @@ Programmi::Programmi(const ServerX &x)
 Programmi::~Programmi()
 {
     for (qint64 pid : m_seguiti)
-        ::kill(pid_t(pid), SIGTERM);
+        finisci(pid);
     for (auto &p : m_avviati)
         termina(*p);
 }
@@ -181,14 +202,15 @@ BusAccessibilita::~BusAccessibilita()
 
 void BusAccessibilita::ferma()
 {
-    // The launcher's own bus and registry first, then the launcher and the session.
+    // The launcher, then what it started (the accessibility bus and its registry), then
+    // the session.
     for (QProcess *p : {&m_launcher, &m_sessione}) {
         if (p->state() == QProcess::NotRunning)
             continue;
         const QList<qint64> figli = discendenti(p->processId());
-        for (qsizetype i = figli.size() - 1; i >= 0; --i)
-            ::kill(pid_t(figli.at(i)), SIGTERM);
         termina(*p);
+        for (qsizetype i = figli.size() - 1; i >= 0; --i)
+            finisci(figli.at(i));
     }
 }
 
