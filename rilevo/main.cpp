@@ -5,12 +5,15 @@
 #include "UFrmRilevo.h"
 
 #include "platform/Application.h"
+#include "shared/Programs.h"
 #include "platform/Help.h"
 #include "shared/NordaLib.h"
 #include "store/agency/Process.h"
 
 int main(int argc, char **argv)
 {
+    if (const auto answered = suite::prepareProgram(QStringLiteral("Rilevo"), argc, argv))
+        return *answered;
     platform::Application app(argc, argv);
     store::setUpProcess();
     // No title of its own: the program's questions carry its name, "Rilevo".

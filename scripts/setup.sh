@@ -12,6 +12,8 @@ PACKAGES=(
   fonts-liberation poppler-utils
   postgresql postgresql-client libpq-dev
   xvfb xauth libxcb1-dev libxcb-xtest0-dev qt6-qpa-plugins
+  # the Debian package: its checks, and the window of the installed menu
+  dpkg-dev desktop-file-utils appstream lintian x11-utils
 )
 
 missing=()

@@ -48,7 +48,12 @@ public:
     // readable by its owner only. A URL that carries a password, or an SQLite file given
     // by a relative path, is refused; so is a name already stored in any case
     // (AliasExistsError).
+    // The stored aliases are those of the user's engine.ini and of the administrator's
+    // (Paths::systemConfigDirs): the user's win, and only the user's file is changed; an
+    // administrator's alias counts as stored for addPersistentAlias.
     QMap<QString, QString> persistentAliases() const;
+    // The file an alias is read from (user's or administrator's); empty when none.
+    QString aliasSource(const QString &name) const;
     void addPersistentAlias(const QString &name, const QString &url);
     void removePersistentAlias(const QString &name);
 
