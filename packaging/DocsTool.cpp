@@ -122,7 +122,7 @@ QString lombrivoPage()
     page += QStringLiteral(".SH COMANDI\n");
     for (const lombrivo::Command &c : lombrivo::commands()) {
         page += QStringLiteral(".SS ") + roff(c.name) + u'\n';
-        page += QStringLiteral(".B\n") + preformatted(c.synopsis);
+        page += preformatted(c.synopsis);
         page += QStringLiteral(".PP\n") + preformatted(c.help);
     }
     page += QStringLiteral(".SH OPZIONI\n") + preformatted(section(usage, QStringLiteral("Opzioni:")));
@@ -170,7 +170,7 @@ QString programsPage()
 struct Grammar {
     QStringList words;
     QStringList options;
-    QList<QPair<QString, QString>> values; // option, "files" | "dirs" | "aliases" | "a b c"
+    QList<QPair<QString, QString>> values; // option, "files" | "dirs" | "a b c" | "" (typed)
     bool aliases = false;                  // positional alias names (DA A, NOME)
 };
 
@@ -183,8 +183,9 @@ Grammar grammar(const lombrivo::Command &c)
         clean.replace(u'[', u' ').replace(u']', u' ');
         QStringList tokens = clean.split(u' ', Qt::SkipEmptyParts);
         tokens.removeAll(QStringLiteral("|"));
-        // "lombrivo <command>" first.
-        for (int i = 2; i < tokens.size(); ++i) {
+        // "lombrivo <command>" first, unless the line goes on from the one before.
+        const int first = tokens.value(0) == u"lombrivo" ? 2 : 0;
+        for (int i = first; i < tokens.size(); ++i) {
             const QString &t = tokens.at(i);
             if (t.startsWith(QStringLiteral("--"))) {
                 if (!g.options.contains(t))
@@ -200,13 +201,11 @@ Grammar grammar(const lombrivo::Command &c)
                     kind = QStringLiteral("files");
                 else if (next == u"CARTELLA")
                     kind = QStringLiteral("dirs");
-                else if (next == u"NOME")
-                    kind = QStringLiteral("aliases");
                 g.values.append({t, kind});
             } else if (placeholder.match(t).hasMatch()) {
                 if (t == u"NOME" || t == u"DA" || t == u"A")
                     g.aliases = true;
-            } else if (i == 2 && !g.words.contains(t)) {
+            } else if (first == 2 && i == 2 && !g.words.contains(t)) {
                 g.words << t;
             }
         }
@@ -249,8 +248,6 @@ QString completion()
                 action = QStringLiteral("mapfile -t COMPREPLY < <(compgen -f -- \"$cur\"); compopt -o filenames 2>/dev/null");
             else if (kind == u"dirs")
                 action = QStringLiteral("mapfile -t COMPREPLY < <(compgen -d -- \"$cur\"); compopt -o filenames 2>/dev/null");
-            else if (kind == u"aliases")
-                action = QStringLiteral("COMPREPLY=($(compgen -W \"$(_lombrivo_aliases)\" -- \"$cur\"))");
             else if (!kind.isEmpty())
                 action = QStringLiteral("COMPREPLY=($(compgen -W '%1' -- \"$cur\"))").arg(kind);
             // A value nothing can propose (a number, a date, an address) is typed.
