@@ -69,7 +69,9 @@ QString section(const QStringList &paras, const QString &heading)
 QString header(const QString &name)
 {
     return QStringLiteral(".\\\" Generated from the programs' help texts at build time.\n"
-                          ".TH %1 1 \"\" \"Moravista %2\" \"Comandi di Moravista\"\n")
+                          ".TH %1 1 \"\" \"Moravista %2\" \"Comandi di Moravista\"\n"
+                          // Italian words: no English hyphenation, ragged right.
+                          ".nh\n.ad l\n")
         .arg(name.toUpper(), platform::suiteVersion());
 }
 

@@ -22,7 +22,8 @@ QString helpText(const ProgramInfo &info)
     QString usage = QStringLiteral("Uso: %1 [OPZIONE]").arg(info.name);
     for (const ProgramInfo::Parameter &p : info.parameters)
         usage += QStringLiteral(" [%1]").arg(p.name);
-    QString text = usage + u'\n' + info.summary + u"\n\n" + info.description + u'\n';
+    const QString summary = info.summary.left(1).toUpper() + info.summary.mid(1) + u'.';
+    QString text = usage + u'\n' + summary + QStringLiteral("\n\n") + info.description + u'\n';
     if (!info.parameters.isEmpty()) {
         text += QStringLiteral("\nParametri:\n");
         for (const ProgramInfo::Parameter &p : info.parameters)
@@ -47,8 +48,8 @@ std::optional<int> answerStandardOptions(int argc, char **argv, const ProgramInf
     QCommandLineParser parser;
     // "-reverse" or "-platformtheme" are the toolkit's words, not the letters -r -e -v ...
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")});
-    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")});
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
     parser.addOption(help);
     parser.addOption(version);
     for (const ProgramInfo::Parameter &p : info.parameters)
