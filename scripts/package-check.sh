@@ -43,7 +43,7 @@ dpkg-deb -f "$deb" Depends | grep -Eiq 'g\+\+|gcc|cmake|gtest|googletest|postgre
 echo "package-check: Depends: $(dpkg-deb -f "$deb" Depends)"
 
 # --- the checks of the distribution -------------------------------------------------------
-lintian --fail-on error --no-tag-display-limit "$deb"
+lintian --fail-on error --tag-display-limit 0 "$deb"
 dpkg-deb -x "$deb" "$work/tree"
 desktop-file-validate "$work"/tree/usr/share/applications/*.desktop
 appstreamcli validate --no-net "$work/tree/usr/share/metainfo/it.moravista.Moravista.metainfo.xml"
