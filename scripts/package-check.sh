@@ -38,7 +38,8 @@ done
 if grep -Ei 'test|bench|shellprobe|gtest|/tools/' "$work/contents"; then
   fail "the package holds files of the tests, the benchmarks or the build tools (above)"
 fi
-dpkg-deb -f "$deb" Depends | grep -Eiq 'g\+\+|gcc|cmake|gtest|googletest|postgresql( |,|$)' \
+dpkg-deb -f "$deb" Depends | tr ',' '\n' | awk '{print $1}' \
+  | grep -Eqx 'g\+\+|gcc|cpp|cmake|ninja-build|.*-dev|googletest|xvfb|postgresql(-[0-9]+)?' \
   && fail "build or test packages among the runtime dependencies: $(dpkg-deb -f "$deb" Depends)"
 echo "package-check: Depends: $(dpkg-deb -f "$deb" Depends)"
 
