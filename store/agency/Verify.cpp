@@ -694,6 +694,36 @@ private:
                 }
             }
         }
+        // A reversal has ledger lines only when the one it reverses had lines already
+        // transferred, which the reversal compensates and never deletes: those must still
+        // be there. Linked candidates without any ledger line of their own give it away.
+        if (!m_facts.historical && !unusable(QStringLiteral("Coge"))) {
+            const QString g = table("Coge");
+            const auto ledgerOf = [&](const QString &alias) {
+                return QStringLiteral("EXISTS (SELECT 1 FROM %1 g WHERE g.Cassa = %2.Cassa AND g.NumeroRegistrazione = "
+                                      "%2.NumeroRegistrazione AND g.DataRegistrazione = %2.DataRegistrazione)")
+                    .arg(g, alias);
+            };
+            auto q = query(ctes
+                               + QStringLiteral("SELECT r.Cassa, r.NumeroRegistrazione, r.DataRegistrazione, r.MovimentoStornato, "
+                                                "(SELECT COUNT(*) FROM %1 g WHERE g.Cassa = r.Cassa AND g.NumeroRegistrazione = "
+                                                "r.NumeroRegistrazione AND g.DataRegistrazione = r.DataRegistrazione) FROM r "
+                                                "WHERE %2 AND EXISTS (SELECT 1 FROM o WHERE %3) "
+                                                "AND NOT EXISTS (SELECT 1 FROM o WHERE %3 AND %4) "
+                                                "ORDER BY r.Cassa, r.NumeroRegistrazione, r.DataRegistrazione")
+                                     .arg(g, ledgerOf(QStringLiteral("r")), link, ledgerOf(QStringLiteral("o"))),
+                           flags);
+            while (q->next()) {
+                Finding f = about(movimenti, key(*q, 0),
+                                  QStringLiteral("lo storno ha in Coge la copia speculare di righe già trasferite, ma la "
+                                                 "registrazione stornata n. %1 non ha più righe in Coge: una riga trasferita "
+                                                 "è stata cancellata")
+                                      .arg(q->value(3).toString()));
+                f.values = {{QStringLiteral("MovimentoStornato"), q->value(3)},
+                            {QStringLiteral("righe dello storno in Coge"), integer(*q, 4)}};
+                report(f);
+            }
+        }
     }
 
     // One finding per registration of a side of the link whose other side does not point
@@ -1006,7 +1036,9 @@ const QList<CheckDescription> &archiveChecks()
                         "stornata (Stornato vero) e lo indica a sua volta in MovimentoCheStorna, e viceversa; nessuna "
                         "registrazione è insieme storno e stornata, né indica un collegamento senza il segno che ci va; gli "
                         "importi dello storno (TotaleOperazione e le somme delle colonne e del finanziario) sono l'opposto "
-                        "di quelli della registrazione stornata.")},
+                        "di quelli della registrazione stornata; nell'archivio corrente, uno storno con righe in Coge (la "
+                        "copia speculare di righe già trasferite) ha ancora accanto le righe della registrazione stornata, "
+                        "che lo storno non cancella.")},
         {kCassetto, QStringLiteral("Righe di cassetto"),
          QStringLiteral("nessuna registrazione ha più di una riga di cassetto (ABICAB 000000001 e NumeroCC di venti zeri); "
                         "nessuna riga finanziaria ha il codice del cassetto con un altro conto o il conto del cassetto con "

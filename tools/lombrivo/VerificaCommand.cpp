@@ -275,19 +275,20 @@ QString wrapped(const QString &text, int indent, int width)
 QString verificaHelp()
 {
     QString text = QStringLiteral(
-        "Verifica l'integrità degli archivi senza modificarli. Ogni archivio è letto in una sola transazione di\n"
-        "lettura: i controlli vedono un solo stato dell'archivio anche mentre le casse registrano. Senza ALIAS\n"
-        "verifica Lombrivo e, se esiste, LombrivoStorico; l'archivio storico prende cambio e codici da Lombrivo,\n"
-        "come Rilevo.\n"
+        "Verifica l'integrità degli archivi senza modificarli. Ogni archivio è letto in una sola\n"
+        "transazione di lettura: i controlli vedono un solo stato dell'archivio anche mentre le\n"
+        "casse registrano. Senza ALIAS verifica Lombrivo e, se esiste, LombrivoStorico; l'archivio\n"
+        "storico prende cambio e codici da Lombrivo, come Rilevo.\n"
         "\n"
         "  --json   un solo documento JSON, per gli strumenti\n"
-        "  --tutti  mostra tutti i rilievi (altrimenti al più %1 per controllo; gli altri sono contati)\n"
+        "  --tutti  mostra tutti i rilievi (altrimenti al più %1 per controllo; gli altri sono\n"
+        "           contati)\n"
         "\n"
-        "Una riga per rilievo: controllo, livello, tabella, registrazione (cassa/numero del giorno) o riga, che cosa\n"
-        "non va e i valori trovati; ogni controllo chiude con il suo riepilogo. Un rilievo è una regola su cui\n"
-        "contano i programmi che l'archivio non rispetta; una segnalazione è un dato che i programmi accettano e\n"
-        "mostrano così com'è, da guardare. Nulla viene corretto; dove un altro comando rimedia senza rischi, la\n"
-        "riga lo dice.\n"
+        "Una riga per rilievo: controllo, livello, tabella, registrazione (cassa/numero del giorno)\n"
+        "o riga, che cosa non va e i valori trovati; ogni controllo chiude con il suo riepilogo. Un\n"
+        "rilievo è una regola su cui contano i programmi che l'archivio non rispetta; una\n"
+        "segnalazione è un dato che i programmi accettano e mostrano così com'è, da guardare. Nulla\n"
+        "viene corretto; dove un altro comando rimedia senza rischi, la riga lo dice.\n"
         "\n"
         "Controlli:\n")
                        .arg(kShownPerCheck);
@@ -296,10 +297,10 @@ QString verificaHelp()
         QString body = c.name + QStringLiteral(": ") + c.description;
         if (!c.historical)
             body += QStringLiteral(" Solo archivio corrente.");
-        text += head + wrapped(body, 15, 105) + u'\n';
+        text += head + wrapped(body, 15, 92) + u'\n';
     }
-    text += QStringLiteral("\nEsce con 0 se gli archivi sono integri (anche con segnalazioni), 1 se c'è almeno un rilievo, 2 se\n"
-                           "un archivio non si può leggere.");
+    text += QStringLiteral("\nEsce con 0 se gli archivi sono integri (anche con segnalazioni), 1 se c'è almeno un\n"
+                           "rilievo, 2 se un archivio non si può leggere.");
     return text;
 }
 
