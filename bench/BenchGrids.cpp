@@ -95,7 +95,7 @@ void measurePlaces(GridDriver &g, int repeat)
     const int where[3] = {1, count / 2, count - 1};
     // The three places take turns, so that a busy moment of the machine falls on all.
     std::vector<double> runs[3], reads[3];
-    for (int r = 0; r < repeat * 3; ++r)
+    for (int r = 0; r < repeat * 10; ++r)
         for (int k = 0; k < 3; ++k) {
             g.go(where[k]);
             g.paint();
@@ -272,6 +272,10 @@ int main(int argc, char **argv)
     grid.setTitleFontColor(titleInk);
     for (const QString &f : kShown)
         grid.AddColumn(f);
+    // Shown before the lines are counted: the viewport has its size then.
+    window.show();
+    if (!QTest::qWaitForWindowActive(&window))
+        return 2;
     // Every line on screen is read, the partly shown one included.
     const int gridRows = (grid.viewport()->height() - grid.TitleHeight() + grid.DefaultRowHeight())
                          / (grid.DefaultRowHeight() + 1);
@@ -292,7 +296,7 @@ int main(int argc, char **argv)
     records.top = [&] { return grid.TopRow(); };
 
     // Qt's own table view over the same rows, with the same columns, fonts, colours and
-    // size: the titles as the header, the indicator column as the row header.
+    // size, the titles as its header.
     EngineModel model(qtRows);
     auto &view = *new QTableView(&window);
     view.move(800, 0);
@@ -318,10 +322,13 @@ int main(int argc, char **argv)
     view.horizontalHeader()->setHighlightSections(false);
     view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     view.verticalHeader()->setDefaultSectionSize(grid.DefaultRowHeight() + 1);
-    view.verticalHeader()->setFixedWidth(grid.cellRect(0, 0).left());
+    // No row header: the records grid's indicator column is left out, which only spares
+    // the view work.
+    view.verticalHeader()->hide();
     for (int c = 0; c < int(kShown.size()); ++c)
         view.setColumnWidth(c, grid.columnWidth(c) + 1);
     // The headers and the cells, without the scroll bar, as the records grid's viewport.
+    view.show();
     const QRect viewArea(QPoint(), view.viewport()->geometry().bottomRight() + QPoint(1, 1));
     QImage viewCanvas(viewArea.size(), QImage::Format_ARGB32_Premultiplied);
     auto setViewRow = [&](int row) {
@@ -377,9 +384,7 @@ int main(int argc, char **argv)
         auto *label = new QLabel(QStringLiteral("€"), panels.Panel());
         label->move(x - 12, 7);
     }
-    window.show();
-    if (!QTest::qWaitForWindowActive(&window))
-        return 2;
+    panels.show();
     // The panels, without the scroll bar beside them.
     const QRegion panelArea(QRect(0, 0, panels.PanelWidth(), panels.PanelHeight() * panels.RowCount()));
     QImage panelCanvas(panels.size(), QImage::Format_ARGB32_Premultiplied);
@@ -407,8 +412,9 @@ int main(int argc, char **argv)
         measurePlaces(*g, repeat);
     measurePages({&records, &panelDriver, &qtView}, reference, pages, repeat);
 
-    std::printf("%d registrations; records grid %d rows on screen, panel grid %d panels\n",
-                movimenti.recordCount(), gridRows, panels.PanelCount());
+    std::printf("%d registrations; records grid %d rows on screen, Qt's table view %d, panel grid %d panels\n",
+                movimenti.recordCount(), gridRows, view.rowAt(view.viewport()->height() - 1) - view.rowAt(0) + 1,
+                panels.PanelCount());
     for (const GridDriver *g : {&records, &panelDriver, &qtView})
         report(*g, pages);
     const Figures &r = records.figures, &pn = panelDriver.figures, &qt = qtView.figures;
