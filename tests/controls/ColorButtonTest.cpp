@@ -274,6 +274,46 @@ INSTANTIATE_TEST_SUITE_P(Faces, ColorButtonCaption, ::testing::Values(
     CaptionCase{silver, false}, CaptionCase{navy, true}, CaptionCase{steelBlue, true},
     CaptionCase{QColor(255, 255, 0), false}));
 
+// A caption wider than its button ("Ripristino Salvataggi da chiusura" on a panel entry of
+// the menu) is printed smaller until it fits: no letter on or past the button's border. A
+// caption that fits keeps its size.
+TEST(ColorButtonCaption, ALongCaptionShrinksToFitInsideTheBorder)
+{
+    auto inchiostro = [](const QImage &img) {
+        // The columns holding the caption's white letters on the navy face.
+        int primo = img.width(), ultimo = -1;
+        for (int y = 4; y < img.height() - 4; ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (std::min({px(img, x, y).red(), px(img, x, y).green(), px(img, x, y).blue()}) >= 200) {
+                    primo = std::min(primo, x);
+                    ultimo = std::max(ultimo, x);
+                }
+        return std::make_pair(primo, ultimo);
+    };
+    QFont f(QStringLiteral("Arial"));
+    f.setPixelSize(11);
+    for (const char *caption : {"Ripristino Salvataggi da chiusura", "Ripristino salvataggi da chiusura e altro ancora"}) {
+        TColor95Button btn;
+        btn.resize(161, 25);
+        btn.setFont(f);
+        btn.setColor(navy);
+        btn.setOptions(ColorButtonBase::boAutoBlackWhiteText);
+        btn.setCaption(QString::fromLatin1(caption));
+        const auto [primo, ultimo] = inchiostro(shot(btn));
+        ASSERT_LE(primo, ultimo) << caption;
+        EXPECT_GE(primo, 3) << caption;
+        EXPECT_LE(ultimo, 161 - 4) << caption;
+    }
+    TColor95Button corto;
+    corto.resize(161, 25);
+    corto.setFont(f);
+    corto.setColor(navy);
+    corto.setOptions(ColorButtonBase::boAutoBlackWhiteText);
+    corto.setCaption(QStringLiteral("Supporto tecnico"));
+    const auto [primo, ultimo] = inchiostro(shot(corto));
+    EXPECT_NEAR(ultimo - primo + 1, QFontMetrics(f).horizontalAdvance(QStringLiteral("Supporto tecnico")), 3);
+}
+
 TEST(ColorButtonCaption, DisabledCaptionIsEngraved)
 {
     TColor95Button btn;
