@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 
+class QLocalServer;
+
 namespace platform {
 
 class Presence;
@@ -69,7 +71,7 @@ private:
     static void raiseWindows();
 
     std::unique_ptr<Presence> m_presence;
-    class QLocalServer *m_raise = nullptr;
+    QLocalServer *m_raise = nullptr;
 };
 
 // Puts an error handler in place for its lifetime and the previous one back afterwards.

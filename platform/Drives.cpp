@@ -176,7 +176,7 @@ QString Drives::shownAsChosen(const QString &message)
         alternatives << QRegularExpression::escape(b.first);
     // A folder of a drive and what follows it up to the punctuation that ends a path in
     // the suite's messages.
-    static const QString tail = QStringLiteral("(?:/[^:,;\n\]\)]*)?");
+    static const QString tail = QStringLiteral(R"((?:/[^:,;\n\]\)]*)?)");
     const QRegularExpression re(QStringLiteral("(?:") + alternatives.join(u'|') + QStringLiteral(")") + tail);
     QString out;
     qsizetype from = 0;
