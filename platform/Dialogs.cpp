@@ -264,7 +264,8 @@ QMessageBox::StandardButton ScriptedResponder::showAndAnswer(const MessageReques
                                                            QMessageBox::StandardButton answer)
 {
     // The real box, modal, so that the windows behind it lose and regain the focus as
-    // they do for a user; the answer is clicked once the box is on screen.
+    // they do for a user under a window manager; the answer is clicked once the box is on
+    // screen.
     std::unique_ptr<QMessageBox> box(Dialogs::createBox(request));
     QMessageBox *b = box.get();
     auto *timer = new QTimer(b);
@@ -281,7 +282,11 @@ QMessageBox::StandardButton ScriptedResponder::showAndAnswer(const MessageReques
             b->reject();
     });
     timer->start();
+    QPointer<QWidget> sotto = QApplication::activeWindow();
     box->exec();
+    // The window manager gives the focus back to the window the box stood over.
+    if (sotto && sotto->isVisible() && !QApplication::activeWindow())
+        sotto->activateWindow();
     QAbstractButton *clicked = box->clickedButton();
     return clicked ? box->standardButton(clicked) : Dialogs::escapeButton(request.buttons);
 }

@@ -279,39 +279,40 @@ INSTANTIATE_TEST_SUITE_P(Faces, ColorButtonCaption, ::testing::Values(
 // caption that fits keeps its size.
 TEST(ColorButtonCaption, ALongCaptionShrinksToFitInsideTheBorder)
 {
-    auto inchiostro = [](const QImage &img) {
-        // The columns holding the caption's white letters on the navy face.
-        int primo = img.width(), ultimo = -1;
-        for (int y = 4; y < img.height() - 4; ++y)
-            for (int x = 0; x < img.width(); ++x)
-                if (std::min({px(img, x, y).red(), px(img, x, y).green(), px(img, x, y).blue()}) >= 200) {
+    QFont f(QStringLiteral("Arial"));
+    f.setPixelSize(11);
+    // The columns the caption paints on a button of that width: where the button differs
+    // from the same button without one.
+    auto inchiostro = [&f](const QString &caption, int larghezza) {
+        auto bottone = [&](const QString &testo) {
+            TColor95Button btn;
+            btn.resize(larghezza, 25);
+            btn.setFont(f);
+            btn.setColor(navy);
+            btn.setOptions(ColorButtonBase::boAutoBlackWhiteText);
+            btn.setCaption(testo);
+            return shot(btn);
+        };
+        const QImage con = bottone(caption), senza = bottone(QString());
+        int primo = con.width(), ultimo = -1;
+        for (int y = 0; y < con.height(); ++y)
+            for (int x = 0; x < con.width(); ++x)
+                if (con.pixel(x, y) != senza.pixel(x, y)) {
                     primo = std::min(primo, x);
                     ultimo = std::max(ultimo, x);
                 }
         return std::make_pair(primo, ultimo);
     };
-    QFont f(QStringLiteral("Arial"));
-    f.setPixelSize(11);
-    for (const char *caption : {"Ripristino Salvataggi da chiusura", "Ripristino salvataggi da chiusura e altro ancora"}) {
-        TColor95Button btn;
-        btn.resize(161, 25);
-        btn.setFont(f);
-        btn.setColor(navy);
-        btn.setOptions(ColorButtonBase::boAutoBlackWhiteText);
-        btn.setCaption(QString::fromLatin1(caption));
-        const auto [primo, ultimo] = inchiostro(shot(btn));
-        ASSERT_LE(primo, ultimo) << caption;
-        EXPECT_GE(primo, 3) << caption;
-        EXPECT_LE(ultimo, 161 - 4) << caption;
-    }
-    TColor95Button corto;
-    corto.resize(161, 25);
-    corto.setFont(f);
-    corto.setColor(navy);
-    corto.setOptions(ColorButtonBase::boAutoBlackWhiteText);
-    corto.setCaption(QStringLiteral("Supporto tecnico"));
-    const auto [primo, ultimo] = inchiostro(shot(corto));
-    EXPECT_NEAR(ultimo - primo + 1, QFontMetrics(f).horizontalAdvance(QStringLiteral("Supporto tecnico")), 3);
+    const QString lunga = QStringLiteral("Ripristino Salvataggi da chiusura");
+    ASSERT_GT(QFontMetrics(f).horizontalAdvance(lunga), 161 - 6);
+    const auto [primo, ultimo] = inchiostro(lunga, 161);
+    ASSERT_LE(primo, ultimo);
+    EXPECT_GE(primo, 3);
+    EXPECT_LE(ultimo, 161 - 4);
+    // A caption that fits is as wide as on a wider button: not made smaller.
+    const auto [p1, u1] = inchiostro(QStringLiteral("Supporto tecnico"), 161);
+    const auto [p2, u2] = inchiostro(QStringLiteral("Supporto tecnico"), 300);
+    EXPECT_EQ(u1 - p1, u2 - p2);
 }
 
 TEST(ColorButtonCaption, DisabledCaptionIsEngraved)

@@ -61,6 +61,9 @@ struct Finestra {
         form.show();
         form.activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+        // The window's first field was entered as the window came up.
+        EXPECT_EQ(eventi, QStringList{QStringLiteral("entra data")});
+        eventi.clear();
     }
     // Waits for the window to take the focus back after a box.
     bool attiva() { return QTest::qWaitFor([this] { return form.isActiveWindow(); }, 3000); }
@@ -90,15 +93,14 @@ TEST_F(FieldFocusTest, AFieldTakingTheFocusUnderAMessageBoxIsEnteredAndLeft)
     // The field the focus came to counts as entered: its colours, its enter event.
     EXPECT_EQ(sfondo(f.primo), aqua);
     EXPECT_EQ(sfondo(f.data), silver);
-    EXPECT_EQ(f.eventi, (QStringList{QStringLiteral("entra data"), QStringLiteral("esce data"),
-                                     QStringLiteral("entra primo")}));
+    EXPECT_EQ(f.eventi, (QStringList{QStringLiteral("esce data"), QStringLiteral("entra primo")}));
 
     // And leaving it runs its exit: the host's check sees it.
     QTest::keyClicks(f.primo, QStringLiteral("MO0"));
     QTest::keyClick(f.primo, Qt::Key_Tab);
     EXPECT_TRUE(f.secondo->hasFocus());
     EXPECT_EQ(sfondo(f.primo), silver);
-    EXPECT_EQ(f.eventi.mid(3), (QStringList{QStringLiteral("esce primo"), QStringLiteral("entra secondo")}));
+    EXPECT_EQ(f.eventi.mid(2), (QStringList{QStringLiteral("esce primo"), QStringLiteral("entra secondo")}));
 }
 
 TEST_F(FieldFocusTest, TheFocusSetElsewhereUnderABoxLeavesTheFieldItWasIn)
@@ -114,6 +116,7 @@ TEST_F(FieldFocusTest, TheFocusSetElsewhereUnderABoxLeavesTheFieldItWasIn)
     });
     f.primo->setFocus();
     ASSERT_EQ(sfondo(f.primo), aqua);
+    f.eventi.clear();
     QTest::mouseClick(f.pulsante, Qt::LeftButton);
     ASSERT_TRUE(f.attiva());
     ASSERT_EQ(risposte.requests().size(), 1u);
@@ -121,8 +124,7 @@ TEST_F(FieldFocusTest, TheFocusSetElsewhereUnderABoxLeavesTheFieldItWasIn)
     // One field has the focus and its colours; the other is left and silver again.
     EXPECT_EQ(sfondo(f.primo), silver);
     EXPECT_EQ(sfondo(f.secondo), aqua);
-    EXPECT_EQ(f.eventi, (QStringList{QStringLiteral("entra primo"), QStringLiteral("esce primo"),
-                                     QStringLiteral("entra secondo")}));
+    EXPECT_EQ(f.eventi, (QStringList{QStringLiteral("esce primo"), QStringLiteral("entra secondo")}));
 }
 
 TEST_F(FieldFocusTest, AnotherWindowOrABoxTakingTheFocusForAWhileIsNoExit)
@@ -131,11 +133,12 @@ TEST_F(FieldFocusTest, AnotherWindowOrABoxTakingTheFocusForAWhileIsNoExit)
     risposte.setShowBoxes(true);
     Finestra f;
     f.primo->setFocus();
+    f.eventi.clear();
     QObject::connect(f.pulsante, &QPushButton::clicked, [] { Messaggio(QStringLiteral("Attenzione")); });
     QTest::mouseClick(f.pulsante, Qt::LeftButton);
     ASSERT_TRUE(f.attiva());
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.primo->hasFocus(); }, 3000));
-    EXPECT_EQ(f.eventi, QStringList{QStringLiteral("entra primo")});
+    EXPECT_TRUE(f.eventi.isEmpty()) << f.eventi.join(u',').toStdString();
     EXPECT_EQ(sfondo(f.primo), aqua);
 }
 

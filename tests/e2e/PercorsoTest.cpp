@@ -48,13 +48,13 @@ struct Registrazione {
 
 class Percorso : public ::testing::Test {
 protected:
-    virtual Ambiente ambiente() const { return Ambiente::Nudo; }
+    virtual Ambiente dove() const { return Ambiente::Nudo; }
 
     void SetUp() override
     {
         if (!x.pronto())
             GTEST_SKIP() << "percorso tipico non eseguito: " << x.perche().toStdString();
-        if (ambiente() == Ambiente::Openbox && !x.avviaGestore())
+        if (dove() == Ambiente::Openbox && !x.avviaGestore())
             GTEST_SKIP() << "percorso sotto openbox non eseguito: " << x.perche().toStdString();
         // The menu starts its programs from its own folder: a folder of the test's own
         // with copies of the real programs (a link would resolve to the build folder).
@@ -160,9 +160,9 @@ protected:
     // A main window's caption (the handle to drag it by) is on the screen.
     void didascaliaVisibile(uint32_t finestra, const char *quale)
     {
-        QString dove;
-        EXPECT_TRUE(x.didascaliaSulloSchermo(finestra, &dove)) << quale << ": " << dove.toStdString();
-        if (ambiente() == Ambiente::Openbox)
+        QString misure;
+        EXPECT_TRUE(x.didascaliaSulloSchermo(finestra, &misure)) << quale << ": " << misure.toStdString();
+        if (dove() == Ambiente::Openbox)
             EXPECT_GT(x.cornice(finestra).top(), 0) << quale << ": nessuna cornice sotto openbox";
     }
 
@@ -175,7 +175,7 @@ protected:
 // The roads run twice: on the bare server and under openbox.
 class PercorsoDoppio : public Percorso, public ::testing::WithParamInterface<Ambiente> {
 protected:
-    Ambiente ambiente() const override { return GetParam(); }
+    Ambiente dove() const override { return GetParam(); }
 };
 
 // The menu's own places: the group button "Sportello &Cassa" and, in its panel centred
@@ -320,7 +320,7 @@ bool coloreVicino(QRgb a, const QColor &b)
 // dialog and is read and closed while the dialog stays modal.
 TEST_P(PercorsoDoppio, TheSearchFieldsAroundTheDateMessageAndItsHelp)
 {
-    const bool openbox = ambiente() == Ambiente::Openbox;
+    const bool openbox = dove() == Ambiente::Openbox;
     avvia(rilevo, QStringLiteral("Rilevo"));
     const uint32_t ricerca = aspettaFinestra(kRicerca);
     ASSERT_NE(ricerca, 0u) << "la ricerca del Rilevo non si è aperta";
@@ -368,7 +368,7 @@ TEST_P(PercorsoDoppio, TheSearchFieldsAroundTheDateMessageAndItsHelp)
 // the zero date. F1 opens the help; the preview is looked at.
 TEST_P(PercorsoDoppio, TheTransitRunsOnTheDatesShownCompleted)
 {
-    const bool openbox = ambiente() == Ambiente::Openbox;
+    const bool openbox = dove() == Ambiente::Openbox;
     const QDate lavoro = QDate::fromString(valore("SELECT DataDiLavoro FROM IntestazioneAgenzia").toString(), Qt::ISODate);
     ASSERT_TRUE(lavoro.isValid());
     db().close();
@@ -399,13 +399,28 @@ TEST_P(PercorsoDoppio, TheTransitRunsOnTheDatesShownCompleted)
     schermata(x, "anteprima", openbox);
     x.tasto("Escape");
     EXPECT_TRUE(x.aspettaFinestra(kAnteprima, false, 10000, true));
+
+    // A trial run asks for the folder first: a dialog described without title-bar buttons,
+    // which cannot be maximised nor resized (openbox keeps its minimise and close).
+    x.clic(origine + QPoint(146 + 30, 41 + 86 + 50)); // "Stampa di Prova ..."
+    x.clic(origine + QPoint(660 + 53, 41 + 122 + 22));
+    const uint32_t scelta = aspettaFinestra(QStringLiteral("Scelta Destinazione "));
+    ASSERT_NE(scelta, 0u) << "nessuna scelta della cartella";
+    schermata(x, "scelta-cartella", openbox);
+    if (openbox) {
+        const QStringList azioni = x.azioniPermesse(scelta);
+        EXPECT_FALSE(azioni.contains(QStringLiteral("MAXIMIZE_HORZ"))) << azioni.join(u' ').toStdString();
+        EXPECT_FALSE(azioni.contains(QStringLiteral("RESIZE"))) << azioni.join(u' ').toStdString();
+    }
+    x.clic(x.geometria(scelta).topLeft() + QPoint(6 + 30, 258 + 12)); // "Annulla"
+    EXPECT_TRUE(x.aspettaFinestra(QStringLiteral("Scelta Destinazione "), false, 10000));
 }
 
 // Every program's main window shows its caption on the screen; a second menu says the
 // first runs (in a box wide enough for its title) and brings it to the front.
 TEST_P(PercorsoDoppio, MainWindowsAndASecondMenu)
 {
-    const bool openbox = ambiente() == Ambiente::Openbox;
+    const bool openbox = dove() == Ambiente::Openbox;
     avvia(menu, QStringLiteral("Moravista"));
     const uint32_t finestraMenu = aspettaFinestra(kMenu, true);
     ASSERT_NE(finestraMenu, 0u) << "il menu non si è aperto";
@@ -423,6 +438,13 @@ TEST_P(PercorsoDoppio, MainWindowsAndASecondMenu)
     const uint32_t scatola = aspettaFinestra(QStringLiteral("Errore apertura programma"));
     ASSERT_NE(scatola, 0u) << "il secondo menu non dice nulla";
     schermata(x, "secondo-menu", openbox);
+    // A message box can be closed and moved, not maximised nor resized.
+    if (openbox) {
+        const QStringList azioni = x.azioniPermesse(scatola);
+        EXPECT_TRUE(azioni.contains(QStringLiteral("CLOSE"))) << azioni.join(u' ').toStdString();
+        EXPECT_FALSE(azioni.contains(QStringLiteral("MAXIMIZE_HORZ"))) << azioni.join(u' ').toStdString();
+        EXPECT_FALSE(azioni.contains(QStringLiteral("RESIZE"))) << azioni.join(u' ').toStdString();
+    }
     x.tasto("Return");
     ASSERT_TRUE(secondo.waitForFinished(20000));
     EXPECT_EQ(secondo.exitCode(), 0);

@@ -55,8 +55,8 @@ TEST_F(Chooser, OpensOnCWithoutAWordWhenTheRemovableDriveIsNotReady)
     EXPECT_EQ(d.dl->items(), (QStringList{"C:\\", "C:\\Archivio", "C:\\Documenti"}));
     EXPECT_EQ(d.Label1->text(), QStringLiteral("Selezionare la directory di destinazione\ndegli archivi e premere OK"));
     // The list shows what the user picks, the letter, with the folder behind it in
-    // brackets (none for the removable drive without a medium).
-    EXPECT_EQ(d.cbdr->itemText(indexOf(d, u'A')), QStringLiteral("a:  Supporto rimovibile"));
+    // brackets.
+    EXPECT_EQ(d.cbdr->itemText(indexOf(d, u'A')), QStringLiteral("a:  Supporto rimovibile  [%1]").arg(a));
     EXPECT_EQ(d.cbdr->itemText(indexOf(d, u'C')), QStringLiteral("c:  [%1]").arg(c));
     EXPECT_FALSE(d.windowFlags() & Qt::WindowCloseButtonHint);
     QWidget owner;

@@ -153,7 +153,7 @@ TEST_F(TransitoReport, TheRunningCountOfTenThousandAndMoreStaysInItsBox)
         "INSERT INTO Coge (Cassa, NumeroRegistrazione, DataRegistrazione, Riga, Conto, Causale, ImportoEntrata, "
         "ImportoUscita, Varie, Flag) "
         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
-        "SELECT 1, i, '2026-03-02', 1, '10100001', 'INC', 1.0, 0.0, 0.0, 0 FROM n"));
+        "SELECT 1, 50000 + i, '2026-03-02', 1, '10100001', 'INC', 1.0, 0.0, 0.0, 0 FROM n"));
     ASSERT_TRUE(dm.ApriSelezione(QDate(2026, 3, 1), QDate(2026, 3, 31)));
     TQRStampaCoge report(dm);
     report.setReportTitle(QStringLiteral("Prova"));

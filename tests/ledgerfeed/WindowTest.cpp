@@ -427,9 +427,12 @@ TEST_F(TransitoWindow, ARunUsesTheDatesShownCompletedOrRefusesNeverTheZeroDate)
         {"click", [](TFrmStampaCoge &f) { QTest::mouseClick(f.btSTampa, Qt::LeftButton); }},
         {"Alt+S", [](TFrmStampaCoge &f) { QTest::keyClick(f.Dal, Qt::Key_S, Qt::AltModifier); }},
     };
+    header();
+    lines();
     for (const auto &c : casi) {
         SCOPED_TRACE(c.caso);
-        TFrmStampaCoge &f = openOnMarch();
+        TFrmStampaCoge &f = open();
+        period(QStringLiteral("01/03/2026"), QStringLiteral("31/03/2026"));
         ScriptedResponder r;
         f.Dal->setFocus();
         f.Dal->selectAll();
@@ -453,7 +456,8 @@ TEST_F(TransitoWindow, ARunUsesTheDatesShownCompletedOrRefusesNeverTheZeroDate)
     }
 
     // A date that gives none: said, today's in its place, and no run.
-    TFrmStampaCoge &f = openOnMarch();
+    TFrmStampaCoge &f = open();
+    period(QStringLiteral("01/03/2026"), QStringLiteral("31/03/2026"));
     ScriptedResponder r;
     f.Al->setFocus();
     f.Al->selectAll();

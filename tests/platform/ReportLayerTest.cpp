@@ -239,7 +239,7 @@ TEST(ReportPreviewWindow, SavingAPdfShowsItsProgressAndCanBeStopped)
             auto &dialog = dynamic_cast<QFileDialog &>(d);
             dialog.setOption(QFileDialog::DontConfirmOverwrite); // the toolkit's own question
             dialog.selectFile(file);
-            dialog.accept();
+            QMetaObject::invokeMethod(&dialog, "accept", Qt::DirectConnection);
         });
         QStringList visti;
         QTimer guarda;
