@@ -392,7 +392,6 @@ TEST(Help, F1OpensTheWindowsOwnPage)
     QTest::keyClick(&sola, Qt::Key_F1);
     EXPECT_EQ(platform::Help::window()->currentPage(), help.page(1));
     platform::Help::window()->close();
-    platform::Application::setDefaultHelpContext(0);
 }
 
 // Qt's own dialogs speak Italian: its translations are loaded at the start.
