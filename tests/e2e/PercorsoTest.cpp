@@ -166,6 +166,16 @@ protected:
             EXPECT_GT(x.cornice(finestra).top(), 0) << quale << ": nessuna cornice sotto openbox";
     }
 
+    // Under the window manager, a dialog that may be neither maximised nor resized.
+    void nonIngrandibile(uint32_t finestra)
+    {
+        if (dove() != Ambiente::Openbox)
+            return;
+        const QStringList azioni = x.azioniPermesse(finestra);
+        EXPECT_FALSE(azioni.contains(QStringLiteral("MAXIMIZE_HORZ"))) << azioni.join(u' ').toStdString();
+        EXPECT_FALSE(azioni.contains(QStringLiteral("RESIZE"))) << azioni.join(u' ').toStdString();
+    }
+
     e2e::ServerX x;
     QString cartella, archivio;
     QProcess menu, rilevo, transito;
@@ -407,11 +417,7 @@ TEST_P(PercorsoDoppio, TheTransitRunsOnTheDatesShownCompleted)
     const uint32_t scelta = aspettaFinestra(QStringLiteral("Scelta Destinazione "));
     ASSERT_NE(scelta, 0u) << "nessuna scelta della cartella";
     schermata(x, "scelta-cartella", openbox);
-    if (openbox) {
-        const QStringList azioni = x.azioniPermesse(scelta);
-        EXPECT_FALSE(azioni.contains(QStringLiteral("MAXIMIZE_HORZ"))) << azioni.join(u' ').toStdString();
-        EXPECT_FALSE(azioni.contains(QStringLiteral("RESIZE"))) << azioni.join(u' ').toStdString();
-    }
+    nonIngrandibile(scelta);
     x.clic(x.geometria(scelta).topLeft() + QPoint(6 + 30, 258 + 12)); // "Annulla"
     EXPECT_TRUE(x.aspettaFinestra(QStringLiteral("Scelta Destinazione "), false, 10000));
 }
@@ -439,12 +445,9 @@ TEST_P(PercorsoDoppio, MainWindowsAndASecondMenu)
     ASSERT_NE(scatola, 0u) << "il secondo menu non dice nulla";
     schermata(x, "secondo-menu", openbox);
     // A message box can be closed and moved, not maximised nor resized.
-    if (openbox) {
-        const QStringList azioni = x.azioniPermesse(scatola);
-        EXPECT_TRUE(azioni.contains(QStringLiteral("CLOSE"))) << azioni.join(u' ').toStdString();
-        EXPECT_FALSE(azioni.contains(QStringLiteral("MAXIMIZE_HORZ"))) << azioni.join(u' ').toStdString();
-        EXPECT_FALSE(azioni.contains(QStringLiteral("RESIZE"))) << azioni.join(u' ').toStdString();
-    }
+    nonIngrandibile(scatola);
+    if (openbox)
+        EXPECT_TRUE(x.azioniPermesse(scatola).contains(QStringLiteral("CLOSE")));
     x.tasto("Return");
     ASSERT_TRUE(secondo.waitForFinished(20000));
     EXPECT_EQ(secondo.exitCode(), 0);

@@ -90,6 +90,14 @@ protected:
         form->btSTampa->click();
     }
 
+    // Into a date field, over all it shows, as a user types.
+    static void typeInto(TVelDateEdit *field, const QString &typed)
+    {
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, typed);
+    }
+
     void period(const QString &dal, const QString &al)
     {
         form->Dal->setDate(QDate::fromString(dal, QStringLiteral("dd/MM/yyyy")));
@@ -434,9 +442,7 @@ TEST_F(TransitoWindow, ARunUsesTheDatesShownCompletedOrRefusesNeverTheZeroDate)
         TFrmStampaCoge &f = open();
         period(QStringLiteral("01/03/2026"), QStringLiteral("31/03/2026"));
         ScriptedResponder r;
-        f.Dal->setFocus();
-        f.Dal->selectAll();
-        QTest::keyClicks(f.Dal, QStringLiteral("0903"));
+        typeInto(f.Dal, QStringLiteral("0903"));
         ASSERT_TRUE(f.Dal->hasFocus());
         QString titolo;
         r.onForm([&](QDialog &d) {
@@ -459,9 +465,7 @@ TEST_F(TransitoWindow, ARunUsesTheDatesShownCompletedOrRefusesNeverTheZeroDate)
     TFrmStampaCoge &f = open();
     period(QStringLiteral("01/03/2026"), QStringLiteral("31/03/2026"));
     ScriptedResponder r;
-    f.Al->setFocus();
-    f.Al->selectAll();
-    QTest::keyClicks(f.Al, QStringLiteral("3102"));
+    typeInto(f.Al, QStringLiteral("3102"));
     QTest::mouseClick(f.btSTampa, Qt::LeftButton);
     EXPECT_EQ(texts(r), QStringList{QStringLiteral("Data non valida")});
     EXPECT_EQ(r.formsShown(), 0);
@@ -500,9 +504,7 @@ TEST_F(TransitoWindow, AfterTheEndBeforeStartBoxOnlyAlHasTheFocusColour)
     r.setShowBoxes(true);
     const QColor aqua(0, 255, 255), silver(192, 192, 192);
     auto colore = [](TVelDateEdit *e) { return e->grab().toImage().pixelColor(e->width() - 25, e->height() / 2); };
-    f.Dal->setFocus();
-    f.Dal->selectAll();
-    QTest::keyClicks(f.Dal, QStringLiteral("0104"));
+    typeInto(f.Dal, QStringLiteral("0104"));
     ASSERT_EQ(colore(f.Dal), aqua);
     QTest::mouseClick(f.btSTampa, Qt::LeftButton);
     ASSERT_EQ(texts(r), QStringList{"La data finale non può essere inferiore alla data iniziale!"});
