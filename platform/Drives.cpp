@@ -1,11 +1,9 @@
 #include "Drives.h"
-#include "Paths.h"
 #include "Settings.h"
 
 #include <QDir>
 #include <QRegularExpression>
 #include <QFileInfo>
-#include <QSettings>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -54,9 +52,7 @@ QList<QChar> Drives::letters()
 {
     QList<QChar> out{u'A', u'C'};
     // Further drives are whatever letters the settings map.
-    QSettings s(Paths::settingsFile(), QSettings::IniFormat);
-    s.beginGroup(QStringLiteral("Drives"));
-    for (const QString &key : s.childKeys()) {
+    for (const QString &key : Settings::keys(QStringLiteral("Drives"))) {
         if (key.size() != 1)
             continue;
         const QChar l = upper(key.at(0));

@@ -52,6 +52,7 @@ public:
     void setCharCase(TEditCharCase charCase);
 
     void paintRecord(QPainter &p) override;
+    QString recordText() const override;
 
     // The form's handler of each typed character (may change or swallow it).
     KeyPressHandler OnKeyPress;
@@ -109,6 +110,7 @@ public:
     void setFontColor(const QColor &c);
 
     void paintRecord(QPainter &p) override;
+    QString recordText() const override;
 
 private:
     void showField();
@@ -130,6 +132,7 @@ public:
     using TFieldControl::setReadOnly;
 
     void paintRecord(QPainter &p) override;
+    QString recordText() const override;
 
 protected:
     bool doExit() override;
