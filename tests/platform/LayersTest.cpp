@@ -229,16 +229,19 @@ TEST(Presence, TitlesWithAnyCharacterHaveTheirOwnLock)
 TEST(Presence, ALockHeldByAnotherProcessGoesWithIt)
 {
     // A shell takes the lock with flock(1) and becomes `sleep` holding it, as a running
-    // program would; killing it is a crash.
+    // program would; killing it is a crash. It says so once flock(1) has ended: until
+    // then flock's own process holds the lock too, and would outlive the kill.
     const QString lock = platform::Presence::lockFile(QStringLiteral("Currency Calc"));
     QDir().mkpath(QFileInfo(lock).absolutePath());
     QProcess holder;
     holder.start(QStringLiteral("sh"),
                  {QStringLiteral("-c"),
-                  QStringLiteral("exec 9>>\"$1\" && flock -s 9 && exec sleep 30"),
+                  QStringLiteral("exec 9>>\"$1\" && flock -s 9 && echo pronto && exec sleep 30"),
                   QStringLiteral("sh"), lock});
     if (!holder.waitForStarted(5000))
         GTEST_SKIP() << "flock(1) not available";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return holder.canReadLine() || holder.state() == QProcess::NotRunning; }, 5000));
+    ASSERT_EQ(holder.readLine().trimmed(), QByteArray("pronto"));
     bool seen = false;
     for (int i = 0; i < 250 && !seen; ++i) {
         seen = platform::Presence::isPresent(QStringLiteral("Currency Calc"));
