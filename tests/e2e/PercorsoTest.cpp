@@ -64,6 +64,11 @@ protected:
             const QString da = QDir(QStringLiteral(PROGRAMMI_DIR)).absoluteFilePath(QLatin1String(nome));
             ASSERT_TRUE(QFile::copy(da, QDir(cartella).absoluteFilePath(QLatin1String(nome)))) << nome;
         }
+        // The suite's data (the help pages) where an installation keeps it beside the
+        // programs' folder: share/moravista.
+        ASSERT_TRUE(QDir(testsupport::home()).mkpath(QStringLiteral("share")));
+        ASSERT_TRUE(QFile::link(QStringLiteral(DATI_DIR),
+                                QDir(testsupport::home()).absoluteFilePath(QStringLiteral("share/moravista"))));
         // The demo archives, made as the README's first command makes them.
         esegui({QStringLiteral("init"), QStringLiteral("--demo")});
         esegui({QStringLiteral("init"), QStringLiteral("--alias"), QStringLiteral("LombrivoStorico"),
