@@ -352,11 +352,14 @@ TEST_P(PercorsoDoppio, TheSearchFieldsAroundTheDateMessageAndItsHelp)
     x.tasto("Tab");
     const uint32_t scatola = aspettaFinestra(kBoxRilevo);
     ASSERT_NE(scatola, 0u) << "nessun \"Data non valida\"";
+    QThread::msleep(300); // drawn
+    schermata(x, "ricerca-data-non-valida", openbox);
     x.tasto("Return");
     ASSERT_TRUE(x.aspettaFinestra(kBoxRilevo, false));
     // The reason field has the focus colour: it was entered under the box.
     ASSERT_TRUE(e2e::aspetta([&] { return coloreVicino(x.schermo().pixel(causale), kAqua); }, 5000))
         << "il campo causale non è stato attivato dopo il messaggio";
+    schermata(x, "ricerca-dopo-il-messaggio", openbox);
     if (!openbox) // nothing gives the keyboard back on a bare server: a click on a label does
         x.clic(origine + QPoint(100, 97));
     x.scrivi(QStringLiteral("MO0"));
