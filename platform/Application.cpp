@@ -11,6 +11,7 @@
 #include <QLocale>
 #include <QTimer>
 #include <QTranslator>
+#include <QWindow>
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,7 @@ namespace platform {
 namespace {
 
 struct AppState {
+    bool reportShown = false; // an unattended start says when its first window is shown
     QString title;
     QString helpFile;
     int helpContext = 0;
@@ -59,9 +61,22 @@ void startUnattended(QCoreApplication *app)
         return Dialogs::escapeButton(r.buttons);
     });
     Dialogs::setFormResponder([](QDialog &) {});
+    state().reportShown = true;
     // Twice round the event loop: what the start posted (the first activation, with its
     // dialogs) is handled before the end.
     QTimer::singleShot(0, app, [app] { QTimer::singleShot(0, app, [] { QCoreApplication::exit(0); }); });
+}
+
+// Once the first window of the program has been exposed and painted: "finestra: <its
+// title>" on standard error (a script sees that the start got through, and when).
+void reportShown(QObject *receiver)
+{
+    const auto *window = qobject_cast<QWindow *>(receiver);
+    if (!window || !window->isExposed() || window->transientParent() || (window->flags() & Qt::Popup) == Qt::Popup)
+        return;
+    state().reportShown = false;
+    std::fprintf(stderr, "finestra: %s\n", window->title().toUtf8().constData());
+    std::fflush(stderr);
 }
 
 } // namespace
@@ -102,7 +117,10 @@ bool Application::notify(QObject *receiver, QEvent *event)
         }
     }
     try {
-        return QApplication::notify(receiver, event);
+        const bool handled = QApplication::notify(receiver, event);
+        if (state().reportShown && event->type() == QEvent::Expose)
+            reportShown(receiver);
+        return handled;
     } catch (const std::exception &e) {
         handleException(e);
     } catch (...) {
