@@ -1,6 +1,7 @@
 #include "ConverterForm.h"
 
 #include "platform/Regional.h"
+#include "platform/Application.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -40,6 +41,8 @@ ConverterForm::ConverterForm(const Rate &rate, QWidget *parent)
     , m_rate(rate)
 {
     setObjectName(QStringLiteral("FrmCurrencyCalc"));
+    // F1 opens the converter's paragraph of the suite's help.
+    platform::Application::setDefaultHelpContext(4);
     setWindowTitle(QStringLiteral("Currency Calc"));
     setFixedSize(360, 200);
     setAutoFillBackground(true);

@@ -8,6 +8,7 @@
 #include "shared/controls/VelColorBtns.h"
 
 #include "platform/Dialogs.h"
+#include "platform/Application.h"
 
 #include <QAction>
 #include <QApplication>
@@ -81,6 +82,8 @@ TDemoBar::TDemoBar(QWidget *parent)
     ff->setObjectName(QStringLiteral("ff"));
     creaPulsanti();
 
+    // F1 opens the page of the bar.
+    platform::Application::setDefaultHelpContext(2);
     FormCreate();
 }
 

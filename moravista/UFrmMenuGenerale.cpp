@@ -12,6 +12,7 @@
 #include "shared/controls/VelVersCpt.h"
 
 #include "platform/Application.h"
+#include "platform/WindowFrame.h"
 
 #include "store/Table.h"
 
@@ -28,11 +29,6 @@ using moravista::Pannello;
 using moravista::Voce;
 
 namespace {
-
-// The desktop's frame around the client area: 4 pixels on the sides and at the bottom,
-// the caption bar and its border on top. The window's designed size includes it.
-const int kCorniceLati = 4;
-const int kCorniceSopra = 30;
 
 const int kLarghezzaPannello = 185;
 const int kAltezzaArchiviConCoge = 387;
@@ -178,6 +174,8 @@ TFrmMenuGenerale::TFrmMenuGenerale(QWidget *parent)
     fv->setLangCharset(QStringLiteral("-1"));
     fv->setShowParentheses(true);
 
+    // F1 opens the menu's page.
+    platform::Application::setDefaultHelpContext(1);
     FormCreate();
 }
 
@@ -185,8 +183,10 @@ TFrmMenuGenerale::~TFrmMenuGenerale() = default;
 
 void TFrmMenuGenerale::FormCreate()
 {
+    // The designed size is the window's with its frame, which the window manager says.
+    m_cornice = platform::WindowFrame::extents(this);
     move(0, 0);
-    resize(kLarghezza - 2 * kCorniceLati, kAltezza - kCorniceSopra - kCorniceLati);
+    resize(kLarghezza - m_cornice.left() - m_cornice.right(), kAltezza - m_cornice.top() - m_cornice.bottom());
     if (QFile::exists(moravista::FileAggiornamento()))
         moravista::RecordUpdateInfo();
 }
@@ -350,7 +350,7 @@ TVelColorBtn *TFrmMenuGenerale::pulsanteGruppo(int numero) const
 
 int TFrmMenuGenerale::larghezzaFinestra() const
 {
-    return width() + 2 * kCorniceLati;
+    return width() + m_cornice.left() + m_cornice.right();
 }
 
 void TFrmMenuGenerale::HideAllPanels()
@@ -592,6 +592,8 @@ void TFrmMenuGenerale::showEvent(QShowEvent *e)
 {
     fv->UpdateCaption();
     QWidget::showEvent(e);
+    if (!e->spontaneous())
+        platform::WindowFrame::placeByFrame(this, QPoint(0, 0));
 }
 
 void TFrmMenuGenerale::resizeEvent(QResizeEvent *e)

@@ -3,6 +3,7 @@
 #include "Catalogo.h"
 
 #include <QList>
+#include <QMargins>
 #include <QWidget>
 
 #include <memory>
@@ -95,6 +96,7 @@ private:
     QLabel *Image2;
     QLabel *Label1;
     QLabel *ImgHelp;
+    QMargins m_cornice; // the window manager's frame around the window
     QList<TVelColorBtn *> m_pulsanti;
     QList<moravista::Pannello *> m_pannelli; // by group number - 1
     moravista::Pannello *pnCoge = nullptr;

@@ -3,6 +3,7 @@
 #include "Paths.h"
 #include "Settings.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace platform {
 
@@ -49,6 +51,26 @@ QUrl pageUrl(const QString &folder, const QString &page)
     if (hash >= 0)
         url.setFragment(page.mid(hash + 1));
     return url;
+}
+
+// A modal dialog blocks every other window of the program: a help window asked for from
+// it would open behind it, where it can be neither read nor closed. The help window then
+// rides on the dialog (transient for it): the toolkit lets it take input, and the window
+// manager keeps it above the dialog. Once no dialog is modal it stands on its own again.
+void overModalDialog(HelpWindow *w)
+{
+    QWidget *modal = QApplication::activeModalWidget();
+    if (modal == w)
+        return;
+    QWindow *over = modal ? modal->window()->windowHandle() : nullptr;
+    w->winId(); // its window exists, to be told what it stands on
+    QWindow *own = w->windowHandle();
+    if (!own || own->transientParent() == over)
+        return;
+    // The window manager reads what a window stands on when it is shown.
+    if (w->isVisible())
+        w->hide();
+    own->setTransientParent(over);
 }
 
 } // namespace
@@ -181,6 +203,7 @@ bool Help::showContext(const QString &helpFile, int context)
         theWindow() = w;
     }
     w->showHelp(file, context);
+    overModalDialog(w);
     w->show();
     w->raise();
     w->activateWindow();

@@ -5,6 +5,8 @@
 #include "store/DataSet.h"
 #include "store/DataSource.h"
 
+#include "platform/WindowFrame.h"
+
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QScreen>
@@ -29,6 +31,8 @@ TFrmRicercaCodice::TFrmRicercaCodice(const QString &nome, const QString &titolo,
     setObjectName(nome);
     setWindowTitle(titolo);
     setFixedSize(505, 277);
+    // Only the close box on the title bar, as described.
+    platform::WindowFrame::setTitleButtons(this, platform::WindowFrame::TitleButtons::CloseOnly);
     setFont(rilevo::fontFinestra());
     rilevo::colora(this, rilevo::kAcciaio);
 

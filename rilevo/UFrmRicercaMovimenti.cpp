@@ -65,6 +65,15 @@ bool TEdDataRicerca::doExit()
     return TDateEdit::doExit();
 }
 
+bool TEdDataRicerca::Completa()
+{
+    if (isEmptyMask())
+        return true;
+    bool valida = true;
+    setDate(ControllaData(Text(), &valida));
+    return valida;
+}
+
 TFrmRicercaMovimenti::TFrmRicercaMovimenti(TDmRilevo &dm, bool primaAttivazione, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
                           | Qt::WindowContextHelpButtonHint | Qt::WindowCloseButtonHint)
@@ -236,8 +245,7 @@ void TFrmRicercaMovimenti::edDataEnter()
 void TFrmRicercaMovimenti::edDataExit()
 {
     edData->setColor(kArgento);
-    if (!edData->isEmptyMask())
-        edData->setDate(ControllaData(edData->Text()));
+    edData->Completa();
 }
 
 // --- codes ---------------------------------------------------------------------------------
@@ -354,12 +362,13 @@ bool TFrmRicercaMovimenti::numeroValido()
 void TFrmRicercaMovimenti::Color95Button1Click()
 {
     // The button takes no focus: the field the focus is in has not been left, so its
-    // check (or the completion of the date) runs now.
+    // completion, and the check of a code, run now. A date that gave none stops here:
+    // the search would not be the one shown.
+    if (!CompletaCampoAttivo(this))
+        return;
     QWidget *attivo = focusWidget();
     if (attivo == EdCau || attivo == EdZona || attivo == edAgente)
         controllaCodice(static_cast<TEditN *>(attivo));
-    else if (attivo == edData && !edData->isEmptyMask())
-        edData->setDate(ControllaData(edData->Text()));
     if (CodiceErrato)
         return;
     if (!numeroValido())

@@ -8,6 +8,7 @@
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "platform/Regional.h"
+#include "platform/WindowFrame.h"
 #include "shared/DeskStatusBar.h"
 #include "shared/NordaLib.h"
 #include "shared/controls/ColorBtns.h"
@@ -586,6 +587,8 @@ void TFrmRilevo::PaginaChange()
 
 void TFrmRilevo::FormCreate()
 {
+    // Every help request of the viewer, F1 included, asks for its page.
+    platform::Application::setDefaultHelpContext(11);
     if (m_dm.storico()) {
         btStorno->setEnabled(false);
         Panel3->setCaption(Panel3->Caption() + QStringLiteral(" DA STORICO"));
@@ -617,8 +620,9 @@ void TFrmRilevo::showEvent(QShowEvent *event)
 
 void TFrmRilevo::FormShow()
 {
-    // Four pixels above the screen's top edge, as the desk windows sit.
-    move(0, -4);
+    // The frame four pixels above the screen's top edge, as the desk windows sit: its
+    // border past the edge, the caption on the screen whatever the frame.
+    platform::WindowFrame::placeByFrame(this, QPoint(0, -4));
     MostraTestiCassa(BarraDiStato, DescrizioneAgenzia, TestoCassa);
 }
 

@@ -18,6 +18,11 @@
 
 namespace {
 
+// Room kept free between a caption and the button's edge, and the smallest size a caption
+// is shrunk to (pixels).
+constexpr int kCaptionMargin = 3;
+constexpr int kSmallestCaption = 7;
+
 int clampChannel(int v)
 {
     return std::clamp(v, 0, 255);
@@ -460,6 +465,26 @@ void ColorButtonBase::paintFace(QPainter &p, bool pressedLook)
     }
 }
 
+QFont ColorButtonBase::fittedFont(const QString &caption, int room) const
+{
+    // A caption wider than the button is printed smaller until it fits, never into the
+    // button's border.
+    QFont f = font();
+    auto wide = [&] { return QFontMetrics(f).size(Qt::TextSingleLine | Qt::TextShowMnemonic, caption).width(); };
+    while (room > 0 && wide() > room) {
+        if (f.pixelSize() > 0) {
+            if (f.pixelSize() <= kSmallestCaption)
+                break;
+            f.setPixelSize(f.pixelSize() - 1);
+        } else {
+            if (f.pointSizeF() <= kSmallestCaption * 0.75)
+                break;
+            f.setPointSizeF(f.pointSizeF() - 0.5);
+        }
+    }
+    return f;
+}
+
 void ColorButtonBase::paintGlyph(QPainter &p, const QPoint &at, bool pressedLook)
 {
     const QSize gs = glyphSize();
@@ -496,7 +521,7 @@ void ColorButtonBase::paintCaption(QPainter &p, const QRect &r)
     QString caption = m_caption;
     if (m_mnemonicIndex >= 0 && keyboardCues(this))
         caption.insert(m_mnemonicIndex, u'&');
-    p.setFont(font());
+    p.setFont(fittedFont(caption, r.width() - 2 * kCaptionMargin));
     if (!isEnabled()) {
         p.setPen(shifted(m_color, 96));
         p.drawText(r.translated(1, 1), flags, caption);

@@ -138,6 +138,8 @@ private:
     void paintFace(class QPainter &p, bool pressedLook);
     void paintGlyph(QPainter &p, const QPoint &at, bool pressedLook);
     void paintCaption(QPainter &p, const QRect &r);
+    // The button's font, made smaller when the caption would not fit in `room` pixels.
+    QFont fittedFont(const QString &caption, int room) const;
     QSize glyphSize() const;
     QSize captionSize() const;
 

@@ -20,13 +20,6 @@ struct Loading {
     ~Loading() { flag = false; }
 };
 
-// A focus change that is no entry or exit: a popup or another window taking the focus
-// for a while.
-bool passingFocus(const QFocusEvent *e)
-{
-    return e->reason() == Qt::PopupFocusReason || e->reason() == Qt::ActiveWindowFocusReason;
-}
-
 } // namespace
 
 bool keyChangesText(const QKeyEvent *e)
@@ -47,6 +40,7 @@ bool keyChangesText(const QKeyEvent *e)
 TDBEdit::TDBEdit(QWidget *parent)
     : QLineEdit(parent)
     , TFieldControl(this)
+    , m_focus(this, [this] { doEnter(); }, [this] { doExit(); })
 {
     connect(m_link, &TFieldDataLink::dataChange, this, &TDBEdit::showField);
     connect(m_link, &TFieldDataLink::editingChange, this, &TDBEdit::editingChange);
@@ -151,20 +145,18 @@ void TDBEdit::keyPressEvent(QKeyEvent *e)
 
 void TDBEdit::focusInEvent(QFocusEvent *e)
 {
-    // The plain text to edit, unless a value typed earlier is still pending.
-    if (!passingFocus(e) && !m_link->modified())
+    // The plain text to edit as the field is entered, unless a value typed earlier is
+    // still pending.
+    if (!m_focus.inside() && !m_link->modified())
         showField();
     QLineEdit::focusInEvent(e);
-    if (!passingFocus(e))
-        doEnter();
+    m_focus.focusIn();
 }
 
 void TDBEdit::focusOutEvent(QFocusEvent *e)
 {
     QLineEdit::focusOutEvent(e);
-    if (passingFocus(e))
-        return;
-    doExit();
+    m_focus.focusOut();
 }
 
 void TDBEdit::doExit()

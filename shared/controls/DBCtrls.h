@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DataLinks.h"
+#include "FieldFocus.h"
 #include "DateEdit.h"
 
 #include <QLabel>
@@ -66,8 +67,8 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
     void focusInEvent(QFocusEvent *e) override;
     void focusOutEvent(QFocusEvent *e) override;
-    // Entering and leaving the field (not a popup or another window taking the focus
-    // for a while). Leaving writes the typed value into the field.
+    // Entering and leaving the field (FieldFocus: not a popup or another window taking
+    // the focus for a while). Leaving writes the typed value into the field.
     virtual void doEnter() {}
     virtual void doExit();
 
@@ -83,6 +84,7 @@ private:
     RecordFace m_face;
     bool m_loading = false;
     TEditCharCase m_charCase = EditCase::ecNormal;
+    FieldFocus m_focus;
 };
 
 // A static text bound to a field: the field's display text, empty for the zero date.

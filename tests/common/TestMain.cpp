@@ -38,6 +38,7 @@ void resetFrame()
     platform::Clock::reset();
     platform::Application::setTitle(QString());
     platform::Application::setHelpFile(QString());
+    platform::Application::setDefaultHelpContext(0);
     platform::Application::setErrorHandler(nullptr);
     platform::Application::setExitFunction([](int code) {
         ADD_FAILURE() << "the program asked to end with code " << code;

@@ -118,7 +118,8 @@ TEST_F(DrivesTest, DriveThatIsNotReadyOrMissingIsAnError)
         FAIL();
     } catch (const DriveNotReady &e) {
         EXPECT_EQ(e.letter(), QChar(u'A'));
-        EXPECT_EQ(e.message(), QStringLiteral("L'unità A: non è pronta."));
+        // The folder behind the letter is what the user can go and check.
+        EXPECT_EQ(e.message(), QStringLiteral("L'unità A: [%1] non è pronta.").arg(under(QStringLiteral("chiavetta"))));
     }
     try {
         Drives::hostPath(QStringLiteral("B:\\Coge"));
@@ -150,6 +151,29 @@ TEST_F(DrivesTest, DriveFormAndHostFolders)
     EXPECT_EQ(Drives::drivePath(u'C', c + QStringLiteral("x")), QString()); // a sibling, not inside
     EXPECT_EQ(Drives::letterOf(QStringLiteral("a:\\")), QChar(u'A'));
     EXPECT_TRUE(Drives::letterOf(QStringLiteral("/home")).isNull());
+}
+
+// Messages name the folders as the user chose them, the folder of this machine after it.
+TEST_F(DrivesTest, MessagesShowTheDriveChosenAndTheFolderInBrackets)
+{
+    platform::Settings::setValue(QStringLiteral("Drives/D"), c + QStringLiteral("/Documenti/scambio"));
+    const struct {
+        QString message, shown;
+    } cases[] = {
+        {QStringLiteral("Impossibile creare il file %1/Documenti/Coge: accesso negato.").arg(c),
+         QStringLiteral("Impossibile creare il file C:\\Documenti\\Coge [%1/Documenti/Coge]: accesso negato.").arg(c)},
+        {QStringLiteral("Il file Coge è stato scritto in %1, ma la marcatura...").arg(c),
+         QStringLiteral("Il file Coge è stato scritto in C:\\ [%1], ma la marcatura...").arg(c)},
+        {QStringLiteral("Scritto in %1/Documenti.").arg(c),
+         QStringLiteral("Scritto in C:\\Documenti [%1/Documenti].").arg(c)},
+        // The deeper drive wins; a folder that merely begins like a drive's is left alone.
+        {QStringLiteral("Scritto in %1/Documenti/scambio/Coge.").arg(c),
+         QStringLiteral("Scritto in D:\\Coge [%1/Documenti/scambio/Coge].").arg(c)},
+        {QStringLiteral("Scritto in %1x/Coge.").arg(c), QStringLiteral("Scritto in %1x/Coge.").arg(c)},
+        {QStringLiteral("Nessuna cartella qui."), QStringLiteral("Nessuna cartella qui.")},
+    };
+    for (const auto &k : cases)
+        EXPECT_EQ(Drives::shownAsChosen(k.message), k.shown) << k.message.toStdString();
 }
 
 // --- files replaced whole --------------------------------------------------------------------
