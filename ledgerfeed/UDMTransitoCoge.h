@@ -52,10 +52,13 @@ public:
     qint64 GeneraFileCoge(const QString &cartella, bool marca, const Avanzamento &avanzamento = {});
 
     void DmTransitoCogeDestroy();
+    const QStringList &Avvisi() const { return m_avvisi; }
+    QStringList CompletaTransitiInterrotti() { return {}; }
 
     store::Query QCoge;
 
 private:
+    QStringList m_avvisi;
     // The key of a line written, small: a definitive run keeps one for each line.
     struct Chiave {
         qint64 giorno = 0; // Julian day of DataRegistrazione

@@ -1,5 +1,6 @@
 #include "ReplacingFile.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 
@@ -168,6 +169,11 @@ void ReplacingFile::discard()
     m_buffer.clear();
     if (isOpen())
         QIODevice::close();
+}
+
+QByteArray digestOf(const QByteArray &data)
+{
+    return QCryptographicHash::hash(data, QCryptographicHash::Blake2b_256).toHex();
 }
 
 } // namespace platform

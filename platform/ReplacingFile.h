@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
+#include <QStringList>
 
 #include <stdexcept>
 
@@ -44,6 +45,8 @@ public:
     // Drops the temporary file; the target stays as it was.
     void discard();
     bool committed() const { return m_committed; }
+    void setKept(const QStringList &names) { m_kept = names; }
+    QStringList removedLeftovers() const { return {}; }
 
     bool isSequential() const override { return true; }
 
@@ -61,7 +64,11 @@ private:
     QByteArray m_buffer;
     int m_error = 0;    // first write error (errno), reported at the next check
     bool m_committed = false;
+    QStringList m_kept;
 };
+
+// STUB
+QByteArray digestOf(const QByteArray &data);
 
 // The user's words for an error number of the file system.
 QString fileErrorText(int error);
