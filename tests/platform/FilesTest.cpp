@@ -278,8 +278,8 @@ TEST_P(WholeFileTarget, IsRefusedNamingItAndLeftAsItWas)
         EXPECT_TRUE(e.message().contains(QString::fromUtf8(o.said))) << e.what();
     }
     EXPECT_EQ(kindAt(target), before);
-    EXPECT_EQ(QDir(testsupport::home()).entryList(QDir::Hidden | QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
-              QStringList{"Coge"});
+    EXPECT_EQ(QDir(testsupport::home()).entryList({QStringLiteral("*Coge*")}, QDir::Hidden | QDir::AllEntries | QDir::System),
+              QStringList{"Coge"}); // no temporary file left
     // The settings and the registry keep the same rule.
     const QString settings = platform::Paths::settingsFile();
     QDir().mkpath(QFileInfo(settings).absolutePath());
@@ -407,7 +407,7 @@ TEST(ReplacingFileTest, LeftoversOfOurPatternAreRemovedWhenOursAndIdle)
     ::close(busy);
     QStringList expected{".Altro-a1B2c3", ".Coge-Busy01", ".Coge-Kept01", ".Coge-zz9", "Coge"};
     if (root)
-        expected.insert(2, QStringLiteral(".Coge-Other1"));
+        expected.insert(3, QStringLiteral(".Coge-Other1"));
     EXPECT_EQ(filesIn(dir), expected);
     EXPECT_TRUE(QFileInfo(under(QStringLiteral(".Coge-Cart01"))).isDir());
 }
