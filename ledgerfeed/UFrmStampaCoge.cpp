@@ -313,6 +313,7 @@ void TFrmStampaCoge::FormCreate()
         DataLavoro = platform::zeroDate();
     }
     TbAgenzia.close();
+    CompletaTransitiInterrotti();
     Dal->setDate(DataLavoro);
     Al->setDate(DataLavoro);
     rgTipo->setItemIndex(0);
@@ -538,5 +539,20 @@ void TFrmStampaCoge::GeneraFileCoge(bool marca)
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     });
     blink->Stop();
+    for (const QString &avviso : m_dm.Avvisi())
+        Messaggio(avviso);
     Messaggio(QStringLiteral("Generazione effettuata!"));
+}
+
+void TFrmStampaCoge::CompletaTransitiInterrotti()
+{
+    // A definitive run killed half-way is completed or undone before anything else, and
+    // the user is told; a failure here leaves the window usable.
+    try {
+        const QStringList detto = m_dm.CompletaTransitiInterrotti();
+        if (!detto.isEmpty())
+            Messaggio(detto.join(QStringLiteral("\n\n")));
+    } catch (const std::exception &e) {
+        platform::Application::showException(e);
+    }
 }

@@ -271,6 +271,7 @@ struct Query::Stream {
     QString text;
     QVariantList binds;
     const Dialect *dialect = nullptr; // the connection's, asked once rather than at every row
+    int identity = -1;                // the result's column of the hidden identity, kept after the fields
     QVector<QVariant> current, ahead;
     bool hasCurrent = false;
     bool hasAhead = false;
@@ -306,6 +307,9 @@ void Query::startStream(bool defineFields)
     const QList<TableInfo> tables = tablesNamedIn(st->text, c); // before the statement runs, as in run()
     st->rows = c.dialect().rowStream(c, st->text, st->binds);
     st->columns = describeColumns(st->rows->columnNames(), tables, st->text);
+    if (tables.size() == 1)
+        st->identity = int(st->rows->columnNames().indexOf(QRegularExpression(
+            QStringLiteral("^%1$").arg(Dialect::hiddenIdentity()), QRegularExpression::CaseInsensitiveOption)));
     m_stream = std::move(st);
     Stream &s = *m_stream;
     // Computed columns take the kind of their first row's value.
@@ -330,11 +334,13 @@ void Query::startStream(bool defineFields)
         setDataDefs(defs);
     }
     if (s.hasCurrent) {
-        s.current.resize(s.columns.size());
+        s.current.resize(s.columns.size() + (s.identity >= 0 ? 1 : 0));
         for (int k = 0; k < s.columns.size(); ++k) {
             const Column &col = s.columns.at(k);
             s.current[k] = col.fromTable ? c.dialect().fromDb(col.def.kind, raw.at(k)) : computedValue(col.def.kind, raw.at(k));
         }
+        if (s.identity >= 0)
+            s.current[s.columns.size()] = s.rows->value(s.identity);
         s.pos = 0;
         s.hasAhead = pull(s.ahead);
     }
@@ -345,12 +351,14 @@ bool Query::pull(QVector<QVariant> &row)
     Stream &s = *m_stream;
     if (!s.rows->next())
         return false;
-    row.resize(s.columns.size());
+    row.resize(s.columns.size() + (s.identity >= 0 ? 1 : 0));
     for (int k = 0; k < s.columns.size(); ++k) {
         const Column &col = s.columns.at(k);
         row[k] = col.fromTable ? s.rows->fieldValue(col.index, col.def.kind, *s.dialect)
                                : computedValue(col.def.kind, s.rows->value(col.index));
     }
+    if (s.identity >= 0)
+        row[s.columns.size()] = s.rows->value(s.identity);
     return true;
 }
 
@@ -374,6 +382,13 @@ void Query::rewind()
 {
     if (m_forwardOnly && m_stream && m_stream->pos > 0)
         startStream(false);
+}
+
+qint64 Query::rowIdentity() const
+{
+    if (!m_forwardOnly || !m_stream || m_stream->identity < 0 || !m_stream->hasCurrent || m_pos != m_stream->pos)
+        return -1;
+    return m_stream->current.constLast().toLongLong();
 }
 
 int Query::totalCount()

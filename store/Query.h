@@ -58,6 +58,10 @@ public:
     void setForwardOnly(bool forwardOnly);
     bool forwardOnly() const { return m_forwardOnly; }
 
+    // The hidden identity of the current row of a forward-only query whose rows carry it
+    // (a query on one table that selects it, "select *"); -1 when they do not.
+    qint64 rowIdentity() const;
+
     // Runs a statement that returns no rows (UPDATE, DELETE, INSERT).
     void execSql();
     int rowsAffected() const { return m_rowsAffected; }

@@ -325,6 +325,8 @@ TEST_P(TransitoCommand, OutputThatIsNotAFileIsRefusedAndALinkIsFollowed)
         SCOPED_TRACE(c.name);
         sql(QStringLiteral("UPDATE Coge SET Flag = 0"));
         store::Session::instance().closeConnections();
+        QFile::remove(coge);
+        QFile::remove(pdf);
         const QString target = c.onPdf ? pdf : coge;
         ASSERT_TRUE(c.make(target));
         struct stat before {};
