@@ -102,7 +102,7 @@ private:
     // Forward-only reading: the stream, the row it is on (at m_streamPos) and the one after.
     struct Stream;
     void startStream(bool defineFields);
-    bool pull(QVector<QVariant> &row);
+    bool pull(QVector<QVariant> &row, qint64 &id);
     void advanceStream();
     bool m_forwardOnly = false;
     std::unique_ptr<Stream> m_stream;

@@ -124,6 +124,22 @@ QDate parseDate(const QString &s)
     return QDate(y, m, d);
 }
 
+// The same from the bytes SQLite holds (UTF-8), without making a text of them first.
+QDate parseDate(const char *s, int n)
+{
+    if (!s || n < 10 || s[4] != '-' || s[7] != '-')
+        return QDate();
+    int v[3] = {0, 0, 0};
+    const int from[3] = {0, 5, 8}, count[3] = {4, 2, 2};
+    for (int k = 0; k < 3; ++k)
+        for (int i = from[k]; i < from[k] + count[k]; ++i) {
+            if (s[i] < '0' || s[i] > '9')
+                return QDate();
+            v[k] = v[k] * 10 + (s[i] - '0');
+        }
+    return QDate(v[0], v[1], v[2]);
+}
+
 QTime parseTime(const QString &s)
 {
     if (s.size() < 8 || s.at(2) != u':' || s.at(5) != u':')
@@ -794,10 +810,14 @@ public:
         switch (type) {
         case SQLITE_NULL: return QVariant();
         case SQLITE_TEXT:
+            // As SQLite holds it (UTF-8): asking for UTF-16 makes SQLite convert it into a
+            // buffer of its own first, and a report or a file reads millions of them.
             if (kind == FieldKind::String)
-                return columnText(st, column);
+                return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, column)),
+                                         sqlite3_column_bytes(st, column));
             if (kind == FieldKind::Date) {
-                const QDate d = parseDate(columnText(st, column));
+                const QDate d = parseDate(reinterpret_cast<const char *>(sqlite3_column_text(st, column)),
+                                          sqlite3_column_bytes(st, column));
                 return d.isValid() ? QVariant(d) : QVariant();
             }
             break;
