@@ -21,6 +21,7 @@
 #include <sqlite3.h>
 
 #include <malloc.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -211,6 +212,14 @@ long long reference(const QString &path, const QString &file, bool mark)
     return n;
 }
 
+// The processor time the process has used so far.
+double cpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
 // Another desk while a definitive run works: it writes a small transaction every few
 // milliseconds, as a reversal would, and notes the longest wait for the write lock.
 class LockProbe {
@@ -337,16 +346,28 @@ int main(int argc, char **argv)
     engineRun(true, o, w, &definitiveGrowth);
     unmarkAll(path);
 
+    // Wall-clock time is what the user waits; the processor time of each side is given too,
+    // since on a machine shared with other work the clock counts their work as well.
     std::vector<double> refFileOnly, refMarked, trial, trialOpen, definitive, definitiveOpen, definitiveWrite;
+    std::vector<double> cpuRefFile, cpuRefMarked, cpuTrial, cpuDefinitive;
     for (int r = 0; r < repeat; ++r) {
+        double c0 = cpuSeconds();
         refFileOnly.push_back(seconds([&] { refLines = reference(path, refFile, false); }));
+        double c1 = cpuSeconds();
+        cpuRefFile.push_back(c1 - c0);
         refMarked.push_back(seconds([&] { refLines = reference(path, refFile, true); }));
+        c0 = cpuSeconds();
+        cpuRefMarked.push_back(c0 - c1);
         unmarkAll(path);
         double open = 0, write = 0;
+        c0 = cpuSeconds();
         engineRun(false, open, write, nullptr);
+        c1 = cpuSeconds();
+        cpuTrial.push_back(c1 - c0);
         trialOpen.push_back(open);
         trial.push_back(open + write);
         engineRun(true, open, write, nullptr);
+        cpuDefinitive.push_back(cpuSeconds() - c1);
         definitiveOpen.push_back(open);
         definitiveWrite.push_back(write);
         definitive.push_back(open + write);
@@ -372,6 +393,8 @@ int main(int argc, char **argv)
     std::printf("definitive run (file and marking):        %8.0f ms (selection %.0f ms, file and marking %.0f ms), "
                 "ratio %.2f (goal 2)\n",
                 df * 1e3, median(definitiveOpen) * 1e3, median(definitiveWrite) * 1e3, df / rm);
+    std::printf("processor time: trial %.2fx its reference, definitive %.2fx its reference\n",
+                median(cpuTrial) / median(cpuRefFile), median(cpuDefinitive) / median(cpuRefMarked));
     std::printf("writer's heap growth while writing: trial %.2f MB; definitive %.2f MB\n", trialGrowth / 1048576.0,
                 definitiveGrowth / 1048576.0);
     std::printf("another desk waits on the write lock during a definitive run: at most %.0f ms%s\n", longestWait * 1e3,

@@ -153,6 +153,12 @@ void DataSet::loadCurrent()
     for (auto &v : m_rowValues)
         v = QVariant();
     const bool read = readCurrent(m_rowValues);
+    if (read && m_buffer.size() == m_rowValues.size()) {
+        // No calculated field: the row read becomes the buffer, the old one is emptied
+        // at the next row.
+        m_buffer.swap(m_rowValues);
+        return;
+    }
     for (auto &v : m_buffer)
         v = QVariant();
     if (read)
