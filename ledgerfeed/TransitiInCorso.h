@@ -9,6 +9,8 @@
 // (its temporary file, checked by its digest, put in place). Either way a line is marked if
 // and only if it is in the "Coge" that stands under its final name.
 
+#include "platform/Error.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
@@ -17,7 +19,6 @@
 #include <QStringList>
 
 #include <functional>
-#include <stdexcept>
 
 namespace store {
 class Connection;
@@ -28,14 +29,9 @@ namespace ledgerfeed {
 // The lines of a definitive run are marked, but its file could not be put in place (or
 // whether the marking committed could not be known): the file waits under its temporary
 // name, and the next start of LedgerFeed or of lombrivo transito completes the run.
-class FileNonConsegnato : public std::runtime_error {
+class FileNonConsegnato : public platform::Error {
 public:
-    explicit FileNonConsegnato(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
-    QString message() const { return m_message; }
-
-private:
-    QString m_message;
+    using platform::Error::Error;
 };
 
 // This machine as the records tell machines apart (its machine identity, else its host

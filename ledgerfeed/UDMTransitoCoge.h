@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Error.h"
 #include "store/Query.h"
 
 #include <QDate>
@@ -8,7 +9,6 @@
 #include <QStringList>
 
 #include <functional>
-#include <stdexcept>
 
 namespace store {
 class Connection;
@@ -18,14 +18,9 @@ namespace ledgerfeed {
 
 // The marking could not be kept to the lines written (another desk transferred some of
 // them meanwhile, or the archive refused): nothing is marked, the file is not replaced.
-class MarcaturaNonEseguita : public std::runtime_error {
+class MarcaturaNonEseguita : public platform::Error {
 public:
-    explicit MarcaturaNonEseguita(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
-    QString message() const { return m_message; }
-
-private:
-    QString m_message;
+    using platform::Error::Error;
 };
 
 } // namespace ledgerfeed

@@ -375,25 +375,14 @@ struct Interrupted {
 
 void PrintTo(const Interrupted &c, std::ostream *os) { *os << c.name; }
 
-class TransitoRecovery : public ::testing::TestWithParam<std::tuple<Backend, Interrupted>> {
+class TransitoRecovery : public BackendCaseTest<Interrupted> {
 protected:
-    void SetUp() override
-    {
-        const Backend &b = std::get<0>(GetParam());
-        freshEngine();
-        if (b.freshUrl(QStringLiteral("probe")).isEmpty())
-            GTEST_SKIP() << b.name << " not configured (MORAVISTA_PG_URL)";
-        createLiveArchive(b);
-        header();
-        dest = folder();
-    }
     TDmTransitoCoge dm;
-    QString dest;
 };
 
 TEST_P(TransitoRecovery, CompletesOrUndoesAndSaysSo)
 {
-    const Interrupted &c = std::get<1>(GetParam());
+    const Interrupted &c = theCase();
     const QByteArray runFile = QByteArray("record della stampa interrotta\r\n").repeated(3);
     const QString cartella = c.folderMissing ? QDir(dest).absoluteFilePath(QStringLiteral("chiavetta")) : dest;
     const QString temp = QDir(cartella).absoluteFilePath(QStringLiteral(".Coge-Tmp001"));

@@ -16,6 +16,10 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 
+#include <gtest/gtest.h>
+
+#include <tuple>
+
 namespace transitotest {
 
 using namespace testsupport;
@@ -98,6 +102,28 @@ inline QList<QByteArray> records(const QByteArray &file)
             r.chop(1);
     return out;
 }
+
+// Tests on each backend and on each case of a table of their own: the agency's header on a
+// fresh live archive and a destination folder, or skipped when the backend is not there.
+template <typename Case>
+class BackendCaseTest : public ::testing::TestWithParam<std::tuple<Backend, Case>> {
+protected:
+    void SetUp() override
+    {
+        const Backend &b = std::get<0>(this->GetParam());
+        freshEngine();
+        if (b.freshUrl(QStringLiteral("probe")).isEmpty())
+            GTEST_SKIP() << b.name << " not configured (MORAVISTA_PG_URL)";
+        createLiveArchive(b);
+        header();
+        dest = folder();
+        prepare();
+    }
+    virtual void prepare() {}
+    const Case &theCase() const { return std::get<1>(this->GetParam()); }
+
+    QString dest;
+};
 
 // The definitive runs the archive records as not finished yet.
 inline int runsInProgress() { return countRows(L, QStringLiteral("TransitiInCorso")); }

@@ -197,31 +197,23 @@ struct KillPoint {
 
 void PrintTo(const KillPoint &k, std::ostream *os) { *os << k.step; }
 
-class TransitoKilled : public ::testing::TestWithParam<std::tuple<Backend, KillPoint>> {
+class TransitoKilled : public BackendCaseTest<KillPoint> {
 protected:
-    void SetUp() override
+    void prepare() override
     {
-        const Backend &b = std::get<0>(GetParam());
-        freshEngine();
-        if (b.freshUrl(QStringLiteral("probe")).isEmpty())
-            GTEST_SKIP() << b.name << " not configured (MORAVISTA_PG_URL)";
-        createLiveArchive(b);
-        header();
         coge(1, 10, QDate(2026, 3, 2), 1);
         coge(4, 11, QDate(2026, 3, 31), 1);
         coge(1, 12, QDate(2026, 3, 1), 1);
         coge(1, 13, QDate(2026, 4, 1), 1);
-        dest = folder();
         putFile(QDir(dest).absoluteFilePath(QStringLiteral("Coge")), old);
         store::Session::instance().closeConnections();
     }
-    QString dest;
     const QByteArray old = "file del mese prima\r\n";
 };
 
 TEST_P(TransitoKilled, NextStartCompletesOrUndoesTheRunAndSaysSo)
 {
-    const KillPoint &k = std::get<1>(GetParam());
+    const KillPoint &k = theCase();
     const Outcome killed = finish(*startStopping(QStringLiteral("definitiva"), dest, QString::fromLatin1(k.step)));
     ASSERT_EQ(killed.code, -1) << "the run was not stopped at " << k.step << ": " << killed.err.toStdString();
     EXPECT_EQ(marked(), k.marksCommitted ? 3 : 0);
