@@ -13,8 +13,6 @@
 #include <QSqlQuery>
 #include <QSysInfo>
 
-#include <csignal>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,12 +24,6 @@ namespace {
 const QString kTabella = QStringLiteral("TransitiInCorso");
 const QString kAvviato = QStringLiteral("A");
 const QString kMarcato = QStringLiteral("M");
-
-std::function<void(const QString &)> &azioneDiProva()
-{
-    static std::function<void(const QString &)> azione;
-    return azione;
-}
 
 QString nativo(const QString &path)
 {
@@ -80,27 +72,6 @@ QString idPostazione()
 QString nomePostazione()
 {
     return QSysInfo::machineHostName();
-}
-
-void PuntoDiArresto(const char *punto)
-{
-    if (const auto &azione = azioneDiProva())
-        azione(QString::fromLatin1(punto));
-    static const QByteArray richiesto = qgetenv("MORAVISTA_TRANSITO_ARRESTO");
-    if (richiesto.isEmpty())
-        return;
-    const QList<QByteArray> parti = richiesto.split(':');
-    if (parti.first() != punto)
-        return;
-    if (parti.value(1) == "sospendi")
-        ::raise(SIGSTOP);
-    else
-        ::raise(SIGKILL);
-}
-
-void setArrestoDiProva(std::function<void(const QString &)> azione)
-{
-    azioneDiProva() = std::move(azione);
 }
 
 RegistroTransiti::RegistroTransiti(store::Connection &archivio)

@@ -18,8 +18,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-
 namespace store {
 class Connection;
 }
@@ -83,13 +81,5 @@ private:
 // returns one text for each run dealt with or still waiting, runs of other machines
 // included. A run whose temporary file a live process holds is in progress: left alone.
 QStringList CompletaTransitiInterrotti(store::Connection &archivio, const QString &cartella = QString());
-
-// A seam for the tests of a kill at any step of a definitive run: the environment variable
-// MORAVISTA_TRANSITO_ARRESTO names a step ("scrittura", "prima-del-commit",
-// "dopo-il-commit", "dopo-la-rinomina") where the process is killed as a power cut would
-// stop it, or suspended with "<step>:sospendi"; a test in the same process may instead
-// run an action of its own at each step.
-void PuntoDiArresto(const char *punto);
-void setArrestoDiProva(std::function<void(const QString &punto)> azione);
 
 } // namespace ledgerfeed

@@ -4,11 +4,13 @@
 #include "TransitiInCorso.h"
 
 #include "platform/Clock.h"
+#include "platform/FaultPoint.h"
 #include "platform/ReplacingFile.h"
 #include "store/Connection.h"
 #include "store/Database.h"
 #include "store/Error.h"
 #include "store/Session.h"
+#include "store/agency/Schema.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -37,6 +39,13 @@ TDmTransitoCoge::TDmTransitoCoge(QObject *parent)
     QCoge.setForwardOnly(true);
 }
 
+void TDmTransitoCoge::ControllaArchivio()
+{
+    store::Connection &archivio = store::Session::instance().connectionFor(kLombrivo);
+    store::checkWritable(archivio);
+    store::checkAgencyHeader(archivio, true);
+}
+
 TDmTransitoCoge::~TDmTransitoCoge()
 {
     DmTransitoCogeDestroy();
@@ -55,6 +64,7 @@ bool TDmTransitoCoge::ApriSelezione(const QDate &dal, const QDate &al)
 {
     // Always afresh: a selection left open by a failed run never stands for a new one.
     QCoge.close();
+    ControllaArchivio();
     QCoge.paramByName(QStringLiteral("dal")).setAsDateTime(QDateTime(dal, QTime(0, 0)));
     QCoge.paramByName(QStringLiteral("al")).setAsDateTime(QDateTime(al, QTime(0, 0)));
     QCoge.open();
@@ -166,7 +176,7 @@ qint64 TDmTransitoCoge::GeneraFileCoge(const QString &cartella, bool marca, cons
             if (++righe % kPassoAvanzamento == 0 && avanzamento)
                 avanzamento(righe);
         }
-        ledgerfeed::PuntoDiArresto("scrittura");
+        platform::FaultPoint::killHere("transit-written");
         file.sync();
     } catch (...) {
         annulla();
@@ -192,9 +202,12 @@ qint64 TDmTransitoCoge::GeneraFileCoge(const QString &cartella, bool marca, cons
         // Two definitive runs at once mark one after the other: the second then finds the
         // lines already marked and marks nothing.
         archivio.lockTable(QStringLiteral("IntestazioneAgenzia"));
+        // Again under the lock: the header row is what the lock stands on.
+        store::checkWritable(archivio);
+        store::checkAgencyHeader(archivio);
         marcaPeriodo(archivio, dal, al, ultima.id, ultima.chiave, righe);
         registro.segnaMarcato(run, righe, file.digest());
-        ledgerfeed::PuntoDiArresto("prima-del-commit");
+        platform::FaultPoint::killHere("transit-before-commit");
         bloccoCartella.emplace(cartellaFinale);
         // From here the temporary file belongs to the record: even a commit whose outcome
         // is unknown (the server gone meanwhile) leaves it to the next start.
@@ -214,7 +227,7 @@ qint64 TDmTransitoCoge::GeneraFileCoge(const QString &cartella, bool marca, cons
         annulla();
         throw;
     }
-    ledgerfeed::PuntoDiArresto("dopo-il-commit");
+    platform::FaultPoint::killHere("transit-after-commit");
     const QString temporaneo = file.temporaryPath();
     try {
         file.commit();
@@ -226,7 +239,7 @@ qint64 TDmTransitoCoge::GeneraFileCoge(const QString &cartella, bool marca, cons
                 .arg(righe)
                 .arg(e.message(), QDir::toNativeSeparators(temporaneo)));
     }
-    ledgerfeed::PuntoDiArresto("dopo-la-rinomina");
+    platform::FaultPoint::killHere("transit-after-rename");
     bloccoCartella.reset();
     try {
         registro.elimina(run, QStringLiteral("M"));

@@ -1,6 +1,7 @@
 #include "store/Session.h"
 #include "store/Connection.h"
 #include "store/Database.h"
+#include "store/Dialect.h"
 #include "store/Error.h"
 
 #include "platform/Files.h"
@@ -8,6 +9,7 @@
 #include "platform/ReplacingFile.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QSettings>
 
@@ -153,32 +155,87 @@ void Session::deleteAlias(const QString &name)
     m_sessionAliasNames.remove(name.toLower());
 }
 
+namespace {
+
+// The stored configurations, most important first: the user's engine.ini, then the
+// administrator's.
+QStringList configLayers()
+{
+    QStringList files{platform::Paths::engineConfigFile()};
+    for (const QString &dir : platform::Paths::systemConfigDirs())
+        files << QDir(dir).absoluteFilePath(QStringLiteral("engine.ini"));
+    return files;
+}
+
+} // namespace
+
 QMap<QString, QString> Session::persistentAliases() const
 {
     QMap<QString, QString> out;
-    QSettings ini(platform::Paths::engineConfigFile(), QSettings::IniFormat);
-    ini.beginGroup(kGroup);
-    for (const QString &key : ini.childKeys())
-        out.insert(key, ini.value(key).toString());
+    const QStringList layers = configLayers();
+    // From the least important up, each layer replacing a name in any case.
+    for (auto layer = layers.crbegin(); layer != layers.crend(); ++layer) {
+        QSettings ini(*layer, QSettings::IniFormat);
+        ini.beginGroup(kGroup);
+        for (const QString &key : ini.childKeys()) {
+            for (auto it = out.begin(); it != out.end();)
+                it = it.key().compare(key, Qt::CaseInsensitive) == 0 ? out.erase(it) : std::next(it);
+            out.insert(key, ini.value(key).toString());
+        }
+    }
     return out;
+}
+
+QString Session::aliasSource(const QString &name) const
+{
+    for (const QString &file : configLayers()) {
+        QSettings ini(file, QSettings::IniFormat);
+        ini.beginGroup(kGroup);
+        for (const QString &key : ini.childKeys())
+            if (key.compare(name, Qt::CaseInsensitive) == 0)
+                return file;
+    }
+    return QString();
+}
+
+QString Session::aliasNameProblem(const QString &name)
+{
+    static const QString forbidden = QStringLiteral("/\\=[];#\"");
+    bool ok = !name.trimmed().isEmpty() && name.trimmed() == name && !name.startsWith(u'.')
+        && name.size() <= kMaxAliasName;
+    for (const QChar ch : name)
+        ok = ok && ch.isPrint() && !forbidden.contains(ch);
+    if (ok)
+        return QString();
+    return QStringLiteral("un alias ha da 1 a %1 caratteri stampabili, senza spazi all'inizio o alla fine, "
+                          "non comincia con un punto e non contiene %2")
+        .arg(kMaxAliasName)
+        .arg(QStringLiteral("/ \\ = [ ] ; # \""));
 }
 
 void Session::addPersistentAlias(const QString &name, const QString &url)
 {
-    if (name.trimmed().isEmpty() || name.contains(u'/') || name.contains(u'\\') || name.contains(u'='))
-        throw DatabaseError(QStringLiteral("Nome di alias non valido: '%1'").arg(name));
+    if (const QString why = aliasNameProblem(name); !why.isEmpty())
+        throw DatabaseError(QStringLiteral("Nome di alias non valido: '%1' (%2)").arg(name, why));
     // engine.ini is a plain file: a server password belongs in the user's .pgpass.
     if (Location::carriesSecret(url))
         throw DatabaseError(QStringLiteral("L'indirizzo contiene una password, che non va nella configurazione: "
                                            "indicarla nel file .pgpass dell'utente"));
-    const Location loc = Location::parse(url); // refuse a location that could never open
-    if (loc.scheme == u"sqlite" && QFileInfo(loc.path).isRelative())
-        throw DatabaseError(QStringLiteral("Il file dell'archivio va indicato con il percorso completo, non '%1'").arg(loc.path));
+    // What opening would refuse is refused now, not at the first program that tries.
+    const Location loc = Location::parse(url);
+    Dialect::forScheme(loc.scheme)->checkLocation(loc);
     ConfigChange change;
     if (const QString existing = change.stored(name); !existing.isEmpty())
         throw AliasExistsError(QStringLiteral("L'alias '%1' esiste già (%2)")
                                    .arg(existing, Location::redacted(change.ini.value(existing).toString())),
                                existing);
+    // One of the administrator's counts as stored: it is what every account opens.
+    const auto all = persistentAliases();
+    for (auto it = all.cbegin(); it != all.cend(); ++it)
+        if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+            throw AliasExistsError(QStringLiteral("L'alias '%1' esiste già (%2, da %3)")
+                                       .arg(it.key(), Location::redacted(it.value()), aliasSource(it.key())),
+                                   it.key());
     change.ini.setValue(name, url);
     change.save();
 }
@@ -187,8 +244,12 @@ void Session::removePersistentAlias(const QString &name)
 {
     ConfigChange change;
     const QString existing = change.stored(name);
-    if (existing.isEmpty())
+    if (existing.isEmpty()) {
+        const QString source = aliasSource(name);
+        if (!source.isEmpty())
+            throw DatabaseError(QStringLiteral("L'alias '%1' è dell'amministratore (%2): va tolto da quel file").arg(name, source));
         throw DatabaseError(QStringLiteral("Alias '%1' non definito").arg(name));
+    }
     change.ini.remove(existing);
     change.save();
 }
@@ -217,11 +278,25 @@ Database *Session::findDatabase(const QString &localName) const
 Connection &Session::connectionForUrl(const QString &url, const QString &alias)
 {
     auto it = m_connections.find(url);
-    if (it == m_connections.end())
+    const bool created = it == m_connections.end();
+    bool byAlias = !alias.isEmpty();
+    if (created)
         it = m_connections.emplace(url, std::make_unique<Connection>(url, m_displayFormats, OpenMode::Existing, alias)).first;
     else if (it->second->aliasName().isEmpty() && !alias.isEmpty())
         it->second->setAliasName(alias);
+    else
+        byAlias = false;
     m_active = true;
+    if (byAlias && m_openedHook) {
+        try {
+            m_openedHook(*it->second);
+        } catch (...) {
+            // Not kept half-looked-at: the next use opens and looks again.
+            if (created)
+                m_connections.erase(it);
+            throw;
+        }
+    }
     return *it->second;
 }
 

@@ -3,6 +3,7 @@
 #include "TransitoFixture.h"
 
 #include "ledgerfeed/FileCoge.h"
+#include "platform/FaultPoint.h"
 #include "platform/ReplacingFile.h"
 
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 using namespace transitotest;
 
@@ -311,10 +313,11 @@ TEST_P(TransitoData, NewestLineReplacedByANewOneStopsTheMarking)
 TEST_P(TransitoData, RenameFailingAfterTheMarkingIsCompletedAtTheNextStart)
 {
     goldenLines();
-    ledgerfeed::setArrestoDiProva([this](const QString &punto) {
-        if (punto == u"dopo-il-commit")
+    platform::FaultPoint::setAction([this](const char *point) {
+        if (qstrcmp(point, "transit-after-commit") == 0)
             QDir().mkdir(cogePath()); // a folder takes the file's place
     });
+    const auto noAction = qScopeGuard([] { platform::FaultPoint::setAction({}); });
     ASSERT_TRUE(dm.ApriSelezione(dal, al));
     try {
         dm.GeneraFileCoge(dest, true);
@@ -323,7 +326,6 @@ TEST_P(TransitoData, RenameFailingAfterTheMarkingIsCompletedAtTheNextStart)
         EXPECT_TRUE(e.message().contains(QStringLiteral("segnate come trasferite"))) << e.what();
         EXPECT_TRUE(e.message().contains(QStringLiteral("prossimo avvio"))) << e.what();
     }
-    ledgerfeed::setArrestoDiProva({});
     dm.ChiudiSelezione();
     EXPECT_EQ(marked(), 5);
     EXPECT_EQ(runsInProgress(), 1);

@@ -4,6 +4,8 @@
 
 #include "../ledgerfeed/TransitoFixture.h"
 
+#include "store/agency/Schema.h"
+
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
@@ -101,6 +103,10 @@ TEST_P(TransitoCommand, RefusalsAndErrors)
         {{"--dal", "01/03/2026", "--al", "31/03/2026", "--tipo", "stampa", "--dest", "/tmp"}, 2,
          "lombrivo: --dest vale solo per prova e definitiva"},
         {{"--dal", "31/02/2026", "--al", "31/03/2026", "--tipo", "stampa"}, 2, "lombrivo: --dal vuole una data GG/MM/AAAA"},
+        {{"--dal", " 01/03/2026", "--al", "31/03/2026", "--tipo", "definitiva", "--dest", "/tmp"}, 2,
+         "lombrivo: --dal vuole una data GG/MM/AAAA"},
+        {{"--dal", "01/03/2026", "--al", "+31/03/2026", "--tipo", "definitiva", "--dest", "/tmp"}, 2,
+         "lombrivo: --al vuole una data GG/MM/AAAA"},
         {{"--dal", "01/03/2026", "--al", "31/03/2026", "--tipo", "tutto"}, 2, "lombrivo: --tipo vuole stampa, prova o definitiva"},
         {{"--dal", "01/03/2026", "--al", "31/03/2026", "--tipo", "prova", "--dest", missing}, 2,
          "lombrivo: la cartella "},
@@ -128,7 +134,7 @@ TEST_P(TransitoCommand, LineThatDoesNotFitIsRefusedWithNothingWrittenOrMarked)
 // --- a kill at any moment of a definitive run -------------------------------------------------
 
 // The run stopped at one of its steps, as a kill -9 or a power cut would stop it
-// ("<step>"), or suspended there ("<step>:sospendi") until the test lets it go on.
+// ("<step>"), or suspended there ("<step>:stop") until the test lets it go on.
 std::unique_ptr<QProcess> startStopping(const QString &tipo, const QString &dest, const QString &step)
 {
     return start({QStringLiteral("transito"), QStringLiteral("--dal"), QStringLiteral("01/03/2026"), QStringLiteral("--al"),
@@ -136,7 +142,7 @@ std::unique_ptr<QProcess> startStopping(const QString &tipo, const QString &dest
                  {}, {}, [&](QProcess &p) {
                      QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
                      if (!step.isEmpty())
-                         env.insert(QStringLiteral("MORAVISTA_TRANSITO_ARRESTO"), step);
+                         env.insert(QStringLiteral("MORAVISTA_FAULT"), step);
                      p.setProcessEnvironment(env);
                  });
 }
@@ -233,10 +239,10 @@ TEST_P(TransitoKilled, NextStartCompletesOrUndoesTheRunAndSaysSo)
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, TransitoKilled, ::testing::Combine(::testing::ValuesIn(allBackends()), ::testing::Values(
-    KillPoint{"scrittura", false, false, "è stata annullata"},
-    KillPoint{"prima-del-commit", false, false, "è stata annullata"},
-    KillPoint{"dopo-il-commit", true, false, "è stata completata"},
-    KillPoint{"dopo-la-rinomina", true, true, "è stata completata"})),
+    KillPoint{"transit-written", false, false, "è stata annullata"},
+    KillPoint{"transit-before-commit", false, false, "è stata annullata"},
+    KillPoint{"transit-after-commit", true, false, "è stata completata"},
+    KillPoint{"transit-after-rename", true, true, "è stata completata"})),
     [](const auto &info) {
         std::string n = std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).step;
         std::replace(n.begin(), n.end(), '-', '_');
@@ -257,7 +263,7 @@ TEST_P(TransitoCommand, TwoDefinitiveRunsAtOnceLeaveTheFileWhoseMarksCommitted)
         putFile(QDir(dest).absoluteFilePath(QStringLiteral("Coge")), old);
         store::Session::instance().closeConnections();
 
-        auto first = startStopping(QStringLiteral("definitiva"), dest, QStringLiteral("prima-del-commit:sospendi"));
+        auto first = startStopping(QStringLiteral("definitiva"), dest, QStringLiteral("transit-before-commit:stop"));
         ASSERT_TRUE(waitUntil([&] { return isSuspended(first->processId()); })) << first->readAllStandardError().toStdString();
         auto second = startStopping(QStringLiteral("definitiva"), dest, QString());
         // The second has its selection once its own temporary file stands beside the first's.
@@ -351,7 +357,7 @@ TEST_P(TransitoCommand, OutputThatIsNotAFileIsRefusedAndALinkIsFollowed)
 // the next run in that folder removes it and says so.
 TEST_P(TransitoCommand, LeftoverOfAKilledRunGoesWithTheNextRunInThatFolder)
 {
-    const Outcome killed = finish(*startStopping(QStringLiteral("prova"), dest, QStringLiteral("scrittura")));
+    const Outcome killed = finish(*startStopping(QStringLiteral("prova"), dest, QStringLiteral("transit-written")));
     ASSERT_EQ(killed.code, -1);
     const QStringList left = leftovers(dest);
     ASSERT_EQ(left.size(), 1);
@@ -360,6 +366,42 @@ TEST_P(TransitoCommand, LeftoverOfAKilledRunGoesWithTheNextRunInThatFolder)
     EXPECT_TRUE(r.out.contains(left.first())) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("elaborazione interrotta"))) << r.out.toStdString();
     EXPECT_EQ(filesIn(dest), QStringList{"Coge"});
+}
+
+TEST_P(TransitoCommand, AnArchiveOfANewerVersionOrWithTwoHeadersIsNotMarked)
+{
+    struct Damage {
+        const char *name;
+        const char *apply;
+        QString undo;
+        const char *message;
+    };
+    const Damage damages[] = {
+        {"versione 99", "UPDATE SchemaInfo SET Valore = '99' WHERE Chiave = 'Versione'",
+         QStringLiteral("UPDATE SchemaInfo SET Valore = '%1' WHERE Chiave = 'Versione'").arg(store::kSchemaVersion),
+         "lombrivo: errore dell'archivio: archivio creato da una versione più recente: 'Lombrivo' ("},
+        {"due intestazioni", "INSERT INTO IntestazioneAgenzia (CassaOperativa) VALUES (7)",
+         QStringLiteral("DELETE FROM IntestazioneAgenzia WHERE CassaOperativa = 7"),
+         "ha 2 righe invece di una"},
+    };
+    for (const Damage &d : damages) {
+        SCOPED_TRACE(d.name);
+        sql(QString::fromLatin1(d.apply));
+        store::Session::instance().closeConnections();
+        for (const char *tipo : {"stampa", "definitiva"}) {
+            const QString t = QString::fromLatin1(tipo);
+            const Outcome r = transito(t, t == u"stampa" ? QStringList() : QStringList{QStringLiteral("--dest"), dest});
+            EXPECT_EQ(r.code, 2) << tipo;
+            EXPECT_TRUE(r.err.contains(QString::fromUtf8(d.message))) << r.err.toStdString();
+        }
+        EXPECT_EQ(unmarked(), 4);
+        EXPECT_TRUE(filesIn(dest).isEmpty());
+        sql(d.undo);
+        store::Session::instance().closeConnections();
+    }
+    // Mended, the run goes through.
+    EXPECT_EQ(transito(QStringLiteral("definitiva"), {QStringLiteral("--dest"), dest}).code, 0);
+    EXPECT_EQ(unmarked(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, TransitoCommand, ::testing::ValuesIn(allBackends()),

@@ -4,8 +4,11 @@
 #include "store/Error.h"
 #include "store/Session.h"
 
+#include "platform/CommandLine.h"
+
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace lombrivo {
 
@@ -188,6 +191,16 @@ QString usage()
             text += QStringLiteral("  ") + line + u'\n';
     text += QStringLiteral("  lombrivo help [COMANDO]\n"
                            "\n"
+                           "Opzioni:\n"
+                           "  -h, --help     mostra questo aiuto; lombrivo COMANDO --help (o lombrivo help\n"
+                           "                 COMANDO) mostra l'aiuto del comando con le sue opzioni\n"
+                           "  -v, --version  mostra la versione ed esce\n"
+                           "\n"
+                           "Gli alias degli archivi stanno in engine.ini: prima quello dell'amministratore\n"
+                           "(/etc/xdg/moravista/engine.ini, comune a tutti gli utenti), poi quello dell'utente\n"
+                           "(~/.config/moravista/engine.ini, o nella cartella indicata da MORAVISTA_HOME), che\n"
+                           "prevale; lombrivo alias cambia solo quello dell'utente.\n"
+                           "\n"
                            "Esce con 0 se tutto è andato bene, 1 se l'operazione è stata rifiutata,\n"
                            "2 per un errore (argomenti sbagliati, errore dell'archivio).\n");
     return text;
@@ -224,6 +237,10 @@ int run(const QStringList &arguments, Io &io)
             }
             return ExitOk;
         }
+        if (name == u"--version" || name == u"-v") {
+            io.out << platform::versionText(QStringLiteral("lombrivo"));
+            return ExitOk;
+        }
         command = findCommand(name);
         if (!command)
             throw UsageError(QStringLiteral("comando sconosciuto: %1").arg(name));
@@ -255,10 +272,15 @@ QString normalizedUrl(const QString &url)
     if (store::Location::carriesSecret(url))
         throw store::DatabaseError(QStringLiteral("l'indirizzo contiene una password, che non va nella configurazione: "
                                                   "indicarla nel file .pgpass dell'utente"));
-    const store::Location loc = store::Location::parse(url);
-    if (loc.scheme == u"sqlite" && QFileInfo(loc.path).isRelative())
-        return QStringLiteral("sqlite:") + QFileInfo(loc.path).absoluteFilePath();
-    return url;
+    store::Location loc = store::Location::parse(url);
+    if (loc.scheme == u"sqlite") {
+        // Stored absolute and plain: its meaning never depends on the folder a program
+        // starts from, and one file has one spelling.
+        loc.path = QDir::cleanPath(QFileInfo(loc.path).absoluteFilePath());
+        loc.url = QStringLiteral("sqlite:") + loc.path;
+    }
+    store::Dialect::forScheme(loc.scheme)->checkLocation(loc);
+    return loc.url;
 }
 
 QString storedAliasName(const QString &name)
@@ -272,13 +294,32 @@ QString storedAliasName(const QString &name)
 
 void checkAliasName(const QString &name)
 {
-    // The name is a key of engine.ini and, for the default location, part of a file name.
-    static const QString forbidden = QStringLiteral("/\\=[];#\"");
-    bool ok = !name.trimmed().isEmpty() && name.trimmed() == name && !name.startsWith(u'.');
-    for (const QChar ch : name)
-        ok = ok && ch.isPrint() && !forbidden.contains(ch);
-    if (!ok)
-        throw UsageError(QStringLiteral("nome di alias non valido: '%1'").arg(name));
+    if (const QString why = store::Session::aliasNameProblem(name); !why.isEmpty())
+        throw UsageError(QStringLiteral("nome di alias non valido: '%1' (%2)").arg(name, why));
+}
+
+int digitsOption(const Args &a, const QString &option)
+{
+    // What is written is what is meant: " 10" or "+10" are not taken for 10 by a command
+    // that writes.
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,9}$"));
+    const QString text = a.value(option);
+    if (!digits.match(text).hasMatch())
+        throw UsageError(QStringLiteral("--%1 vuole un numero intero non negativo scritto in cifre (da 0 a 999999999), "
+                                        "non '%2'")
+                             .arg(option, text));
+    return text.toInt();
+}
+
+QDate dateOption(const Args &a, const QString &option)
+{
+    static const QRegularExpression form(QStringLiteral("^([0-9]{1,2})/([0-9]{1,2})/([0-9]{4})$"));
+    const QString text = a.value(option);
+    const QRegularExpressionMatch m = form.match(text);
+    const QDate d = m.hasMatch() ? QDate(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt()) : QDate();
+    if (!d.isValid() || d.year() < 1)
+        throw UsageError(QStringLiteral("--%1 vuole una data GG/MM/AAAA valida, non '%2'").arg(option, text));
+    return d;
 }
 
 } // namespace lombrivo
