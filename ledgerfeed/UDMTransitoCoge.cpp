@@ -251,6 +251,8 @@ qint64 TDmTransitoCoge::GeneraFileCoge(const QString &cartella, bool marca, cons
 
 QStringList TDmTransitoCoge::CompletaTransitiInterrotti()
 {
+    // It writes too: never to an archive this program does not understand.
+    ControllaArchivio();
     return ledgerfeed::CompletaTransitiInterrotti(store::Session::instance().connectionFor(kLombrivo));
 }
 
