@@ -104,6 +104,11 @@ void generate(const QString &path, int lines)
         }
     }
     sqlite3_finalize(ins);
+    // The agency's one header row: the transit refuses an archive without it.
+    check(sqlite3_exec(db, "INSERT INTO IntestazioneAgenzia (CassaOperativa, DescrizioneAG, FlagCoge) "
+                           "VALUES (1, 'Agenzia di prova', 'SI')",
+                       nullptr, nullptr, nullptr),
+          db, "header");
     load.finish();
 }
 
