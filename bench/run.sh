@@ -7,7 +7,7 @@
 # copied into its schema bench_browse once, and reused while it holds the same rows), or
 # else on a throw-away local cluster of this run's own, where the copy is made every run.
 # bench_transito takes its own from BENCH_TRANSITO_ARGS (--lines N, --repeat N, --archive FILE,
-# --regenerate).
+# --regenerate); bench_avvio (the programs' start) from BENCH_AVVIO_ARGS (--repeat N).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
@@ -21,5 +21,7 @@ fi
 ./build/bin/bench_browse "$@"
 ./build/bin/bench_grids "$@"
 ./build/bin/bench_rilevo "$@"
+# shellcheck disable=SC2086
+./build/bin/bench_avvio ${BENCH_AVVIO_ARGS:-}
 # shellcheck disable=SC2086
 ./build/bin/bench_transito ${BENCH_TRANSITO_ARGS:-}
