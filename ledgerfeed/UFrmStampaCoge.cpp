@@ -324,6 +324,7 @@ void TFrmStampaCoge::FormCreate()
         DataLavoro = platform::zeroDate();
     }
     TbAgenzia.close();
+    CompletaTransitiInterrotti();
     Dal->setDate(DataLavoro);
     Al->setDate(DataLavoro);
     rgTipo->setItemIndex(0);
@@ -568,5 +569,20 @@ void TFrmStampaCoge::GeneraFileCoge(bool marca)
         throw platform::Error(detto);
     }
     blink->Stop();
+    for (const QString &avviso : m_dm.Avvisi())
+        Messaggio(avviso);
     Messaggio(QStringLiteral("Generazione effettuata!"));
+}
+
+void TFrmStampaCoge::CompletaTransitiInterrotti()
+{
+    // A definitive run killed half-way is completed or undone before anything else, and
+    // the user is told; a failure here leaves the window usable.
+    try {
+        const QStringList detto = m_dm.CompletaTransitiInterrotti();
+        if (!detto.isEmpty())
+            Messaggio(detto.join(QStringLiteral("\n\n")));
+    } catch (const std::exception &e) {
+        platform::Application::showException(e);
+    }
 }

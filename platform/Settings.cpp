@@ -2,6 +2,7 @@
 #include "Error.h"
 #include "Files.h"
 #include "Paths.h"
+#include "ReplacingFile.h"
 
 #include <QDir>
 #include <QSettings>
@@ -47,7 +48,12 @@ QStringList Settings::keys(const QString &group)
 void Settings::setValue(const QString &key, const QVariant &value)
 {
     Paths::ensure(Paths::configDir());
-    const QString file = Paths::settingsFile();
+    QString file;
+    try {
+        file = replaceableTarget(Paths::settingsFile());
+    } catch (const FileError &e) {
+        throw Error(QStringLiteral("L'impostazione %1 non è stata salvata. %2").arg(key, e.message()));
+    }
     if (Files::isReadOnly(file))
         throw Error(QStringLiteral("Le impostazioni %1 sono in sola lettura: l'impostazione %2 non è stata salvata")
                         .arg(file, key));

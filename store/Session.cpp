@@ -6,6 +6,7 @@
 
 #include "platform/Files.h"
 #include "platform/Paths.h"
+#include "platform/ReplacingFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,21 +22,29 @@ const QString kGroup = QStringLiteral("Aliases");
 // engine.ini opened for a change, under the lock of the configuration: read again under
 // it, so that a check made here holds until the write.
 struct ConfigChange {
-    // The file, its folder made and the file owner-only before anything is written.
+    // The file, its folder made and the file owner-only before anything is written; the
+    // file a link of the user's leads to, and nothing that is not a file.
     static QString prepared()
     {
         platform::Paths::ensure(platform::Paths::configDir());
-        const QString file = platform::Paths::engineConfigFile();
+        QString file;
+        try {
+            file = platform::replaceableTarget(platform::Paths::engineConfigFile());
+        } catch (const platform::FileError &e) {
+            throw DatabaseError(QStringLiteral("%1 Nessuna modifica fatta.").arg(e.message()));
+        }
         platform::Files::restrictToOwner(file);
         return file;
     }
 
+    const QString file;
     platform::FileLock lock;
     QSettings ini;
 
     ConfigChange()
-        : lock(prepared())
-        , ini(platform::Paths::engineConfigFile(), QSettings::IniFormat)
+        : file(prepared())
+        , lock(file)
+        , ini(file, QSettings::IniFormat)
     {
         if (!lock.locked())
             throw DatabaseError(QStringLiteral("Impossibile bloccare la configurazione %1 per modificarla").arg(ini.fileName()));

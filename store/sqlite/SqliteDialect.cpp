@@ -18,6 +18,10 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QUuid>
+
+#include <cstring>
+#include <string>
+#include <vector>
 #include <QTime>
 #include <QUrl>
 
@@ -135,6 +139,22 @@ QDate parseDate(const QString &s)
     if (y < 0 || m < 0 || d < 0)
         return QDate();
     return QDate(y, m, d);
+}
+
+// The same from the bytes SQLite holds (UTF-8), without making a text of them first.
+QDate parseDate(const char *s, int n)
+{
+    if (!s || n < 10 || s[4] != '-' || s[7] != '-')
+        return QDate();
+    int v[3] = {0, 0, 0};
+    const int from[3] = {0, 5, 8}, count[3] = {4, 2, 2};
+    for (int k = 0; k < 3; ++k)
+        for (int i = from[k]; i < from[k] + count[k]; ++i) {
+            if (s[i] < '0' || s[i] > '9')
+                return QDate();
+            v[k] = v[k] * 10 + (s[i] - '0');
+        }
+    return QDate(v[0], v[1], v[2]);
 }
 
 QTime parseTime(const QString &s)
@@ -831,9 +851,10 @@ public:
         case SQLITE_NULL: return QVariant();
         case SQLITE_TEXT:
             if (kind == FieldKind::String)
-                return columnText(st, column);
+                return text(st, column);
             if (kind == FieldKind::Date) {
-                const QDate d = parseDate(columnText(st, column));
+                const QDate d = parseDate(reinterpret_cast<const char *>(sqlite3_column_text(st, column)),
+                                          sqlite3_column_bytes(st, column));
                 return d.isValid() ? QVariant(d) : QVariant();
             }
             break;
@@ -853,6 +874,24 @@ public:
     }
 
 private:
+    // A text as SQLite holds it (UTF-8: asking for UTF-16 makes SQLite convert it into a
+    // buffer of its own first). A text equal to the one the row before had in that column,
+    // as codes, accounts and descriptions often are, is that one again, not a new copy: a
+    // report or a file reads millions of them.
+    QString text(sqlite3_stmt *st, int column) const
+    {
+        const char *bytes = reinterpret_cast<const char *>(sqlite3_column_text(st, column));
+        const int n = sqlite3_column_bytes(st, column);
+        if (column >= int(m_lastTexts.size()))
+            m_lastTexts.resize(size_t(column) + 1);
+        LastText &last = m_lastTexts[size_t(column)];
+        if (last.bytes.size() == size_t(n) && std::memcmp(last.bytes.data(), bytes, size_t(n)) == 0)
+            return last.text;
+        last.bytes.assign(bytes, size_t(n));
+        last.text = QString::fromUtf8(bytes, n);
+        return last.text;
+    }
+
     [[noreturn]] void fail(const QSqlError &e)
     {
         const QString message = e.databaseText().trimmed().isEmpty() ? e.text() : e.databaseText().trimmed();
@@ -874,6 +913,11 @@ private:
     QSqlDatabase m_db;
     std::unique_ptr<NativeStatement> m_st;
     QStringList m_names;
+    struct LastText {
+        std::string bytes;
+        QString text;
+    };
+    mutable std::vector<LastText> m_lastTexts; // by column
     bool m_ahead = false; // the first row, stepped when the statement ran, not yet taken
     bool m_done = false;
 };

@@ -6,6 +6,7 @@
 #include "ledgerfeed/UFrmStampaCoge.h"
 #include "platform/Application.h"
 #include "platform/Help.h"
+#include "platform/ReplacingFile.h"
 #include "platform/Settings.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportPreview.h"
@@ -398,6 +399,45 @@ TEST_F(TransitoWindow, LineThatDoesNotFitIsRefusedThroughTheErrorReport)
     EXPECT_TRUE(filesIn(dest).isEmpty());
     EXPECT_EQ(marked(), 1);
     expectIdle();
+}
+
+// A definitive run killed after its marking committed: LedgerFeed's start puts its file in
+// place and tells the user.
+TEST_F(TransitoWindow, StartCompletesARunKilledAfterItsMarkingAndSaysSo)
+{
+    header();
+    lines();
+    sql(QStringLiteral("UPDATE Coge SET Flag = 1 WHERE NumeroRegistrazione <> 9")); // March's lines
+    const QByteArray runFile = QByteArray("record della stampa interrotta\r\n").repeated(3);
+    putFile(QDir(dest).absoluteFilePath(QStringLiteral(".Coge-Tmp001")), runFile);
+    putFile(QDir(dest).absoluteFilePath(QStringLiteral("Coge")), "vecchio");
+    RunRecord run;
+    run.cartella = dest;
+    run.righe = 3;
+    run.impronta = QString::fromLatin1(platform::digestOf(runFile));
+    addRun(run);
+    ScriptedResponder r;
+    open();
+    ASSERT_EQ(r.requests().size(), 1u);
+    EXPECT_EQ(r.last().title, kTitolo);
+    EXPECT_TRUE(r.last().text.contains(QStringLiteral("è stata completata"))) << r.last().text.toStdString();
+    EXPECT_EQ(cogeIn(dest), runFile);
+    EXPECT_EQ(filesIn(dest), QStringList{"Coge"});
+    EXPECT_EQ(runsInProgress(), 0);
+}
+
+TEST_F(TransitoWindow, LeftoverOfAKilledRunIsRemovedAndSaidBeforeTheEnd)
+{
+    TFrmStampaCoge &f = openOnMarch();
+    putFile(QDir(dest).absoluteFilePath(QStringLiteral(".Coge-Ab12Cd")), "righe di un periodo");
+    ScriptedResponder r;
+    f.rgTipo->setItemIndex(1);
+    runWithFile(r, 3);
+    const QStringList said = texts(r);
+    ASSERT_EQ(said.size(), 3); // the question, the leftover, the end
+    EXPECT_TRUE(said.at(1).contains(QStringLiteral(".Coge-Ab12Cd"))) << said.at(1).toStdString();
+    EXPECT_EQ(said.at(2), QStringLiteral("Generazione effettuata!"));
+    EXPECT_EQ(filesIn(dest), QStringList{"Coge"});
 }
 
 TEST_F(TransitoWindow, HelpPanelAndUscita)
