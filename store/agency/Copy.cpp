@@ -69,55 +69,23 @@ qint64 copyRows(Connection &from, const QString &source, Connection &to, const Q
     QStringList names;
     for (const Column &c : columns)
         names << c.name;
-    // Rows go in by batches, many to an INSERT: one statement per row made a copy of a
-    // million registrations last the best part of an hour on a server, a round trip each.
-    // A batch stays well under the parameters both engines take in one statement.
-    const int batch = std::max(1, std::min(200, 16000 / int(columns.size())));
-    const QString row = QStringLiteral("(%1)").arg(QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(',')));
-    const auto insertOf = [&](int rows) {
-        return to.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
-                              .arg(target, names.join(QStringLiteral(", ")),
-                                   QStringList(rows, row).join(QLatin1Char(','))));
-    };
     const auto read = from.prepare(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
                                        .arg(names.join(QStringLiteral(", ")), source, in.identity));
-    std::unique_ptr<QSqlQuery> full;
+    const auto write = to.dialect().rowWriter(to, target, names);
     QVariantList values;
-    values.reserve(batch * columns.size());
-    const auto flush = [&](int rows) {
-        std::unique_ptr<QSqlQuery> last;
-        QSqlQuery *write;
-        if (rows == batch) {
-            if (!full)
-                full = insertOf(batch);
-            write = full.get();
-        } else {
-            last = insertOf(rows);
-            write = last.get();
-        }
-        for (int i = 0; i < values.size(); ++i)
-            write->bindValue(i, values.at(i));
-        to.exec(*write);
-        write->finish();
-        values.clear();
-    };
     from.exec(*read);
     qint64 n = 0;
-    int pending = 0;
     while (read->next()) {
+        values.clear();
         values << read->value(0).toLongLong();
         for (int i = 1; i < columns.size(); ++i) {
             const FieldKind kind = columns.at(i).kind;
             values << to.dialect().toDb(kind, from.dialect().fromDb(kind, read->value(i)));
         }
+        write->add(values);
         ++n;
-        if (++pending == batch) {
-            flush(batch);
-            pending = 0;
-        }
     }
-    if (pending > 0)
-        flush(pending);
+    write->finish();
     read->finish();
     for (const QString &sql : to.dialect().identityResetSql(target, out.identity))
         to.execute(sql);

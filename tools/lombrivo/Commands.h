@@ -99,6 +99,7 @@ int stornoCommand(const QStringList &args, Io &io);
 int transitoCommand(const QStringList &args, Io &io);
 int copiaCommand(const QStringList &args, Io &io);
 int anticipiCommand(const QStringList &args, Io &io);
+int importaCommand(const QStringList &args, Io &io);
 
 // Shared helpers of the commands.
 // The location URL with a relative SQLite path made absolute (from the working folder),
@@ -107,6 +108,8 @@ int anticipiCommand(const QStringList &args, Io &io);
 QString normalizedUrl(const QString &url);
 // The stored alias whose name matches, whatever its case; empty when none.
 QString storedAliasName(const QString &name);
+// The stored alias whose name matches, whatever its case; a refusal when none.
+QString aliasOrRefuse(const QString &name);
 // Refuses a name that cannot be an alias (usage error).
 void checkAliasName(const QString &name);
 
