@@ -7,7 +7,8 @@
 # copied into its schema bench_browse once, and reused while it holds the same rows), or
 # else on a throw-away local cluster of this run's own, where the copy is made every run.
 # bench_transito takes its own from BENCH_TRANSITO_ARGS (--lines N, --repeat N, --archive FILE,
-# --regenerate).
+# --regenerate), bench_importa from BENCH_IMPORTA_ARGS (--registrations N, --repeat N,
+# --folder DIR, --regenerate).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
@@ -23,3 +24,5 @@ fi
 ./build/bin/bench_rilevo "$@"
 # shellcheck disable=SC2086
 ./build/bin/bench_transito ${BENCH_TRANSITO_ARGS:-}
+# shellcheck disable=SC2086
+./build/bin/bench_importa ${BENCH_IMPORTA_ARGS:-}
