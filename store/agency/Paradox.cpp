@@ -125,12 +125,31 @@ ParadoxTable::ParadoxTable(const QString &path) : m_path(path)
         const quint32 key = version >= 5 && first == 0xFF00FF00u ? (got == sizeof h ? u32(h + 0x5C) : 0) : first;
         if (key != 0)
             protectedTable();
+        // The chain of data blocks must hold the records the header counts (pxlib would
+        // only print its doubts).
+        qint64 chained = 0;
+        int blocks = 0;
+        for (int n = m_fileBlocks > 0 ? u16(h + 0x0E) : 0; n != 0; ++blocks) {
+            if (blocks >= m_fileBlocks)
+                damaged(QStringLiteral("la catena dei blocchi torna su se stessa"));
+            unsigned char head[kBlockHead];
+            if (n < 1 || n > m_fileBlocks)
+                damaged(QStringLiteral("la catena dei blocchi indica il blocco %1 di %2").arg(n).arg(m_fileBlocks));
+            if (std::fseek(m_file, long(m_headerSize) + long(n - 1) * m_blockSize, SEEK_SET) != 0
+                || std::fread(head, 1, sizeof head, m_file) != sizeof head)
+                damaged(QStringLiteral("il blocco %1 non si può leggere").arg(n));
+            chained += recordsIn(n, head);
+            n = u16(head);
+        }
+        if (chained != m_records)
+            damaged(QStringLiteral("i blocchi contengono %1 record, l'intestazione ne indica %2").arg(chained).arg(m_records));
+
         m_doc = PX_new3(collectError, nullptr, nullptr, nullptr, &m_pxError);
         if (!m_doc)
             damaged(QStringLiteral("memoria insufficiente"));
         std::rewind(m_file);
         if (PX_open_fp(m_doc, m_file) < 0)
-            damaged(m_pxError.isEmpty() ? QStringLiteral("intestazione non leggibile") : m_pxError);
+            damaged(QStringLiteral("intestazione non leggibile") + (m_pxError.isEmpty() ? QString() : QStringLiteral(" (pxlib: %1)").arg(m_pxError)));
         const pxhead_t *head = m_doc->px_head;
         if (head->px_encryption != 0)
             protectedTable();
@@ -191,6 +210,17 @@ int ParadoxTable::indexOf(const QString &name) const
     return -1;
 }
 
+int ParadoxTable::recordsIn(int number, const unsigned char *head) const
+{
+    const int used = s16(head + 4);
+    const int fits = (m_blockSize - kBlockHead) / m_recordSize;
+    if (used == -m_recordSize)
+        return 0; // a block whose records were all deleted
+    if (used < 0 || used % m_recordSize != 0 || used / m_recordSize + 1 > fits)
+        damaged(QStringLiteral("il blocco %1 dichiara %2 byte di dati").arg(number).arg(used + m_recordSize));
+    return used / m_recordSize + 1;
+}
+
 void ParadoxTable::readBlock(int number)
 {
     if (number < 1 || number > m_fileBlocks)
@@ -199,15 +229,7 @@ void ParadoxTable::readBlock(int number)
         || std::fread(m_block.data(), 1, size_t(m_blockSize), m_file) != size_t(m_blockSize))
         damaged(QStringLiteral("il blocco %1 non si può leggere").arg(number));
     const auto *b = reinterpret_cast<const unsigned char *>(m_block.constData());
-    const int used = s16(b + 4);
-    const int fits = (m_blockSize - kBlockHead) / m_recordSize;
-    if (used == -m_recordSize) {
-        m_inBlock = 0; // a block whose records were all deleted
-    } else if (used < 0 || used % m_recordSize != 0 || used / m_recordSize + 1 > fits) {
-        damaged(QStringLiteral("il blocco %1 dichiara %2 byte di dati").arg(number).arg(used + m_recordSize));
-    } else {
-        m_inBlock = used / m_recordSize + 1;
-    }
+    m_inBlock = recordsIn(number, b);
     m_atInBlock = 0;
     m_nextBlock = u16(b);
 }

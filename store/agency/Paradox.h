@@ -82,6 +82,7 @@ private:
     [[noreturn]] void protectedTable() const;
     const char *value(int field) const { return m_record + m_fields.at(field).offset; }
     void readBlock(int number);
+    int recordsIn(int number, const unsigned char *head) const; // of a block, checked
 
     QString m_path;
     std::FILE *m_file = nullptr;
