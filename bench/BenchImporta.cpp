@@ -32,34 +32,11 @@ using testsupport::ParadoxWriter;
 
 namespace {
 
-struct Rng {
-    uint64_t s;
-    uint64_t next()
-    {
-        uint64_t z = (s += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    int below(int n) { return int(next() % uint64_t(n)); }
-};
-
 QList<ParadoxWriter::Field> paradoxFields(const store::TableSchema &s)
 {
     QList<ParadoxWriter::Field> out;
-    for (const store::FieldDef &f : s.fields) {
-        int kind = ParadoxWriter::LongInteger;
-        switch (f.kind) {
-        case store::FieldKind::String: kind = ParadoxWriter::Alpha; break;
-        case store::FieldKind::Float: kind = ParadoxWriter::Number; break;
-        case store::FieldKind::Date: kind = ParadoxWriter::Date; break;
-        case store::FieldKind::Time: kind = ParadoxWriter::Time; break;
-        case store::FieldKind::Boolean: kind = ParadoxWriter::Logical; break;
-        case store::FieldKind::AutoInc: kind = ParadoxWriter::AutoIncrement; break;
-        default: break;
-        }
-        out << ParadoxWriter::Field{f.name, kind, f.size};
-    }
+    for (const store::FieldDef &f : s.fields)
+        out << ParadoxWriter::fieldFor(f);
     return out;
 }
 
@@ -108,7 +85,7 @@ long long generate(const QString &folder, int registrations)
     static const char *colonne[] = {"AGEN", "CASS", "BANC", "PREM", "PROV"};
     long long numbers[10] = {0};
     int riga = 0;
-    Rng rng{20261216};
+    bench::Rng rng{20261216};
     const QDate start(2024, 1, 2);
     const int perDay = std::max(1, registrations / 700);
     for (int r = 0; r < registrations; ++r) {

@@ -26,24 +26,6 @@ QStringList archiveTables(Connection &c)
     return out;
 }
 
-qint64 rowsOf(Connection &c, const QString &table)
-{
-    const auto q = c.prepare(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table));
-    c.exec(*q);
-    const qint64 n = q->next() ? q->value(0).toLongLong() : 0;
-    q->finish();
-    return n;
-}
-
-double sumOf(Connection &c, const QString &table, const QString &field)
-{
-    const auto q = c.prepare(QStringLiteral("SELECT SUM(%1) FROM %2").arg(field, table));
-    c.exec(*q);
-    const double s = q->next() ? q->value(0).toDouble() : 0;
-    q->finish();
-    return s;
-}
-
 // Copies the rows of one table, identities included; returns how many.
 qint64 copyRows(Connection &from, const QString &source, Connection &to, const QString &target)
 {
@@ -94,6 +76,24 @@ qint64 copyRows(Connection &from, const QString &source, Connection &to, const Q
 
 } // namespace
 
+qint64 tableRows(Connection &c, const QString &table)
+{
+    const auto q = c.prepare(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table));
+    c.exec(*q);
+    const qint64 n = q->next() ? q->value(0).toLongLong() : 0;
+    q->finish();
+    return n;
+}
+
+double fieldSum(Connection &c, const QString &table, const QString &field)
+{
+    const auto q = c.prepare(QStringLiteral("SELECT SUM(%1) FROM %2").arg(field, table));
+    c.exec(*q);
+    const double s = q->next() ? q->value(0).toDouble() : 0;
+    q->finish();
+    return s;
+}
+
 QList<CopiedTable> copyArchive(Connection &from, Connection &to, bool replace)
 {
     if (&from == &to)
@@ -111,7 +111,7 @@ QList<CopiedTable> copyArchive(Connection &from, Connection &to, bool replace)
         createSchema(to, isHistoricalArchive(from));
     } else {
         for (const QString &t : archiveTables(to)) {
-            if (rowsOf(to, t) == 0 || t.compare(schemaInfoTable(), Qt::CaseInsensitive) == 0)
+            if (tableRows(to, t) == 0 || t.compare(schemaInfoTable(), Qt::CaseInsensitive) == 0)
                 continue;
             if (!replace)
                 throw DatabaseError(QStringLiteral("L'archivio di destinazione %1 contiene già dei dati (tabella %2): "
@@ -132,9 +132,9 @@ QList<CopiedTable> copyArchive(Connection &from, Connection &to, bool replace)
         for (const TableSchema &t : agencySchema())
             if (t.name.compare(source, Qt::CaseInsensitive) == 0)
                 copied.name = t.name;
-        copied.sourceRows = rowsOf(from, source);
+        copied.sourceRows = tableRows(from, source);
         const qint64 written = copyRows(from, source, to, *target);
-        copied.targetRows = rowsOf(to, *target);
+        copied.targetRows = tableRows(to, *target);
         if (written != copied.sourceRows || copied.targetRows != copied.sourceRows)
             throw DatabaseError(QStringLiteral("Copia della tabella %1 non riuscita: %2 righe nell'origine, %3 nella "
                                                "destinazione; nulla è stato copiato")
@@ -144,7 +144,7 @@ QList<CopiedTable> copyArchive(Connection &from, Connection &to, bool replace)
         for (const FieldDef &f : from.tableInfo(source).fields) {
             if (f.kind != FieldKind::Float)
                 continue;
-            CopiedTable::Sum s{f.name, sumOf(from, source, f.name), sumOf(to, *target, f.name)};
+            CopiedTable::Sum s{f.name, fieldSum(from, source, f.name), fieldSum(to, *target, f.name)};
             // Amounts are 8-byte floats on both backends: the same values give the same sum
             // up to the order of the additions.
             if (std::fabs(s.source - s.target) > 1e-6 * std::max(1.0, std::fabs(s.source)))

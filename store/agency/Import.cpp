@@ -1,4 +1,5 @@
 #include "store/agency/Import.h"
+#include "store/agency/Copy.h"
 #include "store/agency/Paradox.h"
 #include "store/agency/Schema.h"
 #include "store/Connection.h"
@@ -95,24 +96,6 @@ struct Plan {
     QList<Column> columns;
     QStringList skipped;
 };
-
-qint64 rowsOf(Connection &c, const QString &table)
-{
-    const auto q = c.prepare(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table));
-    c.exec(*q);
-    const qint64 n = q->next() ? q->value(0).toLongLong() : 0;
-    q->finish();
-    return n;
-}
-
-double sumOf(Connection &c, const QString &table, const QString &field)
-{
-    const auto q = c.prepare(QStringLiteral("SELECT SUM(%1) FROM %2").arg(field, table));
-    c.exec(*q);
-    const double s = q->next() ? q->value(0).toDouble() : 0;
-    q->finish();
-    return s;
-}
 
 // The .db files of the folder by the lower-case base name.
 QHash<QString, QStringList> paradoxFiles(const QString &folder)
@@ -286,7 +269,7 @@ void importTable(Plan &plan, Connection &to, ImportedTable &report, const Import
     if (options.progress)
         options.progress(fileName, report.readRows, t.recordCount());
 
-    const qint64 stored = rowsOf(to, plan.target);
+    const qint64 stored = tableRows(to, plan.target);
     if (report.readRows != report.headerRows || stored != report.readRows || report.writtenRows != report.readRows)
         throw DatabaseError(QStringLiteral("Importazione della tabella %1 non riuscita: %2 record nel file, %3 "
                                            "nell'archivio; nulla è stato importato")
@@ -297,7 +280,7 @@ void importTable(Plan &plan, Connection &to, ImportedTable &report, const Import
     for (const Column &c : plan.columns) {
         if (!c.amount)
             continue;
-        ImportedTable::Sum s{c.target.name, c.sum, sumOf(to, plan.target, c.target.name)};
+        ImportedTable::Sum s{c.target.name, c.sum, fieldSum(to, plan.target, c.target.name)};
         // Amounts are 8-byte floats on both sides: the same values give the same sum up to
         // the order of the additions.
         if (std::fabs(s.read - s.written) > 1e-6 * std::max(1.0, std::fabs(s.read)))
@@ -379,7 +362,7 @@ ImportReport importParadoxFolder(const QString &folder, Connection &to, const Im
         if (const auto t = to.findTable(s.name))
             present << *t;
     for (const QString &t : present) {
-        if (!options.replace && rowsOf(to, t) > 0)
+        if (!options.replace && tableRows(to, t) > 0)
             throw ImportRefused(QStringLiteral("L'archivio %1 contiene già dei dati (tabella %2): per sostituirli "
                                                "usare --sostituisci")
                                     .arg(to.archiveLabel(), t));

@@ -16,6 +16,8 @@ extern "C" {
 
 namespace testsupport {
 
+using P = store::ParadoxTable;
+
 namespace {
 
 // pxlib's complaints are checked after each call: no exception crosses its C frames.
@@ -61,6 +63,19 @@ QByteArray ParadoxWriter::windows1252(const QString &s)
     return out;
 }
 
+ParadoxWriter::Field ParadoxWriter::fieldFor(const store::FieldDef &f)
+{
+    switch (f.kind) {
+    case store::FieldKind::String: return {f.name, P::Alpha, f.size};
+    case store::FieldKind::Float: return {f.name, P::Number, 0};
+    case store::FieldKind::Date: return {f.name, P::Date, 0};
+    case store::FieldKind::Time: return {f.name, P::Time, 0};
+    case store::FieldKind::Boolean: return {f.name, P::Logical, 0};
+    case store::FieldKind::AutoInc: return {f.name, P::AutoIncrement, 0};
+    default: return {f.name, P::LongInteger, 0};
+    }
+}
+
 ParadoxWriter::ParadoxWriter(const QString &path, const QList<Field> &fields, int blockKb)
     : m_path(path), m_fields(fields)
 {
@@ -71,10 +86,10 @@ ParadoxWriter::ParadoxWriter(const QString &path, const QList<Field> &fields, in
         const Field &f = fields.at(i);
         int size = f.size;
         switch (f.kind) {
-        case Alpha: break;
-        case Short: size = 2; break;
-        case Number: size = 8; break;
-        case Logical: size = 1; break;
+        case P::Alpha: break;
+        case P::Short: size = 2; break;
+        case P::Number: size = 8; break;
+        case P::Logical: size = 1; break;
         default: size = 4;
         }
         pxf[i].px_fname = strdup(f.name.toLatin1().constData());
@@ -125,17 +140,17 @@ void ParadoxWriter::add(const QVariantList &values)
         const QVariant v = values.value(i);
         if (!v.isNull()) {
             switch (f.kind) {
-            case Alpha: {
+            case P::Alpha: {
                 QByteArray bytes = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : windows1252(v.toString());
                 bytes.truncate(f.size);
                 PX_put_data_alpha(m_doc, p, f.size, bytes.data());
                 break;
             }
-            case Date: PX_put_data_long(m_doc, p, 4, int(v.toDate().toJulianDay() - 1721425)); break;
-            case Time: PX_put_data_long(m_doc, p, 4, v.toTime().msecsSinceStartOfDay()); break;
-            case Short: PX_put_data_short(m_doc, p, 2, short(v.toInt())); break;
-            case Number: PX_put_data_double(m_doc, p, 8, v.toDouble()); break;
-            case Logical: PX_put_data_byte(m_doc, p, 1, v.toBool() ? 1 : 0); break;
+            case P::Date: PX_put_data_long(m_doc, p, 4, int(v.toDate().toJulianDay() - 1721425)); break;
+            case P::Time: PX_put_data_long(m_doc, p, 4, v.toTime().msecsSinceStartOfDay()); break;
+            case P::Short: PX_put_data_short(m_doc, p, 2, short(v.toInt())); break;
+            case P::Number: PX_put_data_double(m_doc, p, 8, v.toDouble()); break;
+            case P::Logical: PX_put_data_byte(m_doc, p, 1, v.toBool() ? 1 : 0); break;
             default: PX_put_data_long(m_doc, p, 4, v.toInt());
             }
         }

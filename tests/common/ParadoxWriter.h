@@ -2,6 +2,9 @@
 
 // Paradox tables written with pxlib's own writing functions: the fixtures of the import's
 // tests and benchmark (no table comes from anywhere else).
+#include "store/agency/Paradox.h"
+#include "store/Types.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -15,20 +18,9 @@ namespace testsupport {
 
 class ParadoxWriter {
 public:
-    // pxlib's field codes (paradox.h).
-    enum Kind {
-        Alpha = 0x01,
-        Date = 0x02,
-        Short = 0x03,
-        LongInteger = 0x04,
-        Number = 0x06,
-        Logical = 0x09,
-        Time = 0x14,
-        AutoIncrement = 0x16,
-    };
     struct Field {
         QString name;
-        int kind = Alpha;
+        int kind = store::ParadoxTable::Alpha; // the kinds the reader names
         int size = 0; // characters of an Alpha field
     };
 
@@ -51,6 +43,9 @@ public:
     void close();
 
     static QByteArray windows1252(const QString &s);
+    // The Paradox field an archive's field comes from (Alpha n, Long Integer, Number, Date,
+    // Time, Logical, Autoincrement).
+    static Field fieldFor(const store::FieldDef &f);
 
 private:
     QString m_path;

@@ -33,20 +33,6 @@ struct FixtureTable {
     int autoIncrement = 0;
 };
 
-// The Paradox kind a field of the archive comes from.
-PF paradoxField(const store::FieldDef &f)
-{
-    switch (f.kind) {
-    case store::FieldKind::String: return {f.name, ParadoxWriter::Alpha, f.size};
-    case store::FieldKind::Float: return {f.name, ParadoxWriter::Number, 0};
-    case store::FieldKind::Date: return {f.name, ParadoxWriter::Date, 0};
-    case store::FieldKind::Time: return {f.name, ParadoxWriter::Time, 0};
-    case store::FieldKind::Boolean: return {f.name, ParadoxWriter::Logical, 0};
-    case store::FieldKind::AutoInc: return {f.name, ParadoxWriter::AutoIncrement, 0};
-    default: return {f.name, ParadoxWriter::LongInteger, 0};
-    }
-}
-
 const QDate D(2001, 3, 15);
 
 // The agency's live folder: every table, a registration with all five detail tables and
@@ -134,15 +120,15 @@ QList<FixtureTable> liveFolder()
             continue;
         FixtureTable t{s.name, files.value(s.name), {}, rows.value(s.name), 0};
         for (const store::FieldDef &f : s.fields) {
-            PF p = paradoxField(f);
+            PF p = ParadoxWriter::fieldFor(f);
             // The agency's ledger table spells these with a capital P.
             p.name.replace(QStringLiteral("Contropartita"), QStringLiteral("ControPartita"));
             t.fields << p;
         }
         if (s.name == u"Movimenti")
-            t.fields << PF{QStringLiteral("Operatore"), ParadoxWriter::Alpha, 10};
+            t.fields << PF{QStringLiteral("Operatore"), store::ParadoxTable::Alpha, 10};
         if (s.name == u"Zone")
-            t.fields[0].kind = ParadoxWriter::Short; // a code of the kind the agency chose
+            t.fields[0].kind = store::ParadoxTable::Short; // a code of the kind the agency chose
         if (s.name == u"Colonne")
             t.autoIncrement = 12; // lines 10-12 were deleted
         out << t;
@@ -345,7 +331,7 @@ TEST_P(ImportaCommand, TheHistoricalFolderGoesIntoTheHistoricalArchiveOnly)
     const QList<FixtureTable> tables = historicalFolder();
     writeFolder(folder, tables);
     writeParadoxTable(QDir(folder).filePath(QStringLiteral("Coge.db")),
-                      {{QStringLiteral("Cassa"), ParadoxWriter::LongInteger, 0}}, {{1}});
+                      {{QStringLiteral("Cassa"), store::ParadoxTable::LongInteger, 0}}, {{1}});
     init(S);
     init(L);
 
@@ -394,7 +380,7 @@ TEST_P(ImportaCommand, RefusalsNameTheTableAndLeaveTheArchiveEmpty)
         {"a table missing", [&] { rewrite({}, {}); QFile::remove(path("Zone.db")); }, 1,
          {"nella cartella manca la tabella Zone.db"}},
         {"a field of another kind",
-         [&] { rewrite("Movimenti", [](FixtureTable &t) { t.fields[7] = {"TotaleOperazione", ParadoxWriter::Alpha, 12}; t.rows.clear(); }); },
+         [&] { rewrite("Movimenti", [](FixtureTable &t) { t.fields[7] = {"TotaleOperazione", store::ParadoxTable::Alpha, 12}; t.rows.clear(); }); },
          1, {"il campo TotaleOperazione della tabella " + path("MOVIMENTI.DB") + " è di tipo Alpha 12 invece di Number"}},
         {"a field missing",
          [&] { rewrite("Colonne", [](FixtureTable &t) { t.fields.removeAt(10); }); }, 1,
