@@ -282,7 +282,7 @@ TEST_P(ImportaCommand, TheLiveFolderComesInWholeAndRilevoShowsItsTotals)
 
     // The engine numbers new lines after the highest imported one.
     addRow(L, QStringLiteral("Colonne.db"), {{"Cassa", 1}, {"NumeroRegistrazione", 3}, {"DataRegistrazione", D}});
-    EXPECT_EQ(selectRows(L, QStringLiteral("SELECT MAX(Riga) AS M FROM Colonne")).value(0).value("M").toInt(), 10);
+    EXPECT_EQ(selectRows(L, QStringLiteral("SELECT MAX(Riga) AS Riga FROM Colonne")).value(0).value("Riga").toInt(), 10);
 
     // The viewer finds the registration with everything and shows its totals.
     {
