@@ -10,13 +10,13 @@ int main(int argc, char **argv)
     platform::Application app(argc, argv);
     try {
         store::setUpProcess();
+        platform::Application::setTitle(QStringLiteral("Currency Calc"));
+        currencycalc::ConverterForm form(currencycalc::readRate());
+        form.show();
+        return app.exec();
     } catch (const std::exception &e) {
         // A setting the suite cannot work with (the regional date format, say).
         platform::Application::showException(e);
         return 1;
     }
-    platform::Application::setTitle(QStringLiteral("Currency Calc"));
-    currencycalc::ConverterForm form(currencycalc::readRate());
-    form.show();
-    return app.exec();
 }

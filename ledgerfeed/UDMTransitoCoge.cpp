@@ -7,6 +7,7 @@
 #include "store/Database.h"
 #include "store/Error.h"
 #include "store/Session.h"
+#include "store/agency/Schema.h"
 
 #include <QDir>
 #include <QSqlQuery>
@@ -38,6 +39,13 @@ TDmTransitoCoge::TDmTransitoCoge(QObject *parent)
     QCoge.setForwardOnly(true);
 }
 
+void TDmTransitoCoge::ControllaArchivio()
+{
+    store::Connection &archivio = store::Session::instance().connectionFor(kLombrivo);
+    store::checkWritable(archivio);
+    store::checkAgencyHeader(archivio, true);
+}
+
 TDmTransitoCoge::~TDmTransitoCoge()
 {
     DmTransitoCogeDestroy();
@@ -56,6 +64,7 @@ bool TDmTransitoCoge::ApriSelezione(const QDate &dal, const QDate &al)
 {
     // Always afresh: a selection left open by a failed run never stands for a new one.
     QCoge.close();
+    ControllaArchivio();
     QCoge.paramByName(QStringLiteral("dal")).setAsDateTime(QDateTime(dal, QTime(0, 0)));
     QCoge.paramByName(QStringLiteral("al")).setAsDateTime(QDateTime(al, QTime(0, 0)));
     QCoge.open();
@@ -111,6 +120,9 @@ qint64 TDmTransitoCoge::GeneraFileCoge(const QString &cartella, bool marca, cons
     // Two definitive runs at once mark one after the other: the second then finds the
     // lines already marked and changes nothing.
     transazione.connection().lockTable(QStringLiteral("IntestazioneAgenzia"));
+    // Again under the lock: the header row is what the lock stands on.
+    store::checkWritable(transazione.connection());
+    store::checkAgencyHeader(transazione.connection());
     AggiornaCoge(chiavi);
     // The file takes the old one's place while the marking still waits for its commit: a
     // failure up to here leaves the old file and every line as they were.

@@ -38,6 +38,11 @@ public:
     // and its blinking label alive with it).
     using Avanzamento = std::function<void(qint64 righeScritte)>;
 
+    // Refuses (store::DatabaseError naming it) an archive this program does not
+    // understand: a newer layout, or a header of several rows. An empty header passes:
+    // the window still starts. Made at start and before each run.
+    void ControllaArchivio();
+
     // Opens the selection on the period (both ends included); true when it holds lines.
     bool ApriSelezione(const QDate &dal, const QDate &al);
     void ChiudiSelezione();

@@ -9,15 +9,17 @@
 int main(int argc, char **argv)
 {
     platform::Application app(argc, argv);
-    store::setUpProcess();
     platform::Application::setTitle(QStringLiteral("Transito Moravista/Coge"));
     try {
+        store::setUpProcess();
         TDmTransitoCoge DmTransitoCoge;
+        DmTransitoCoge.ControllaArchivio();
         TFrmStampaCoge FrmStampaCoge(DmTransitoCoge);
         FrmStampaCoge.show();
         return app.exec();
     } catch (const std::exception &e) {
-        // No archive to work on (no alias, a file that does not open): said, then out.
+        // No archive to work on (no alias, a file that does not open, one this program
+        // does not understand) or a setting it cannot work with: said, then out.
         platform::Application::showException(e);
         return 1;
     }

@@ -9,13 +9,13 @@ int main(int argc, char **argv)
     platform::Application app(argc, argv);
     try {
         store::setUpProcess();
+        std::unique_ptr<QWidget> menu = moravista::AvviaMenu();
+        if (!menu)
+            return 0;
+        return app.exec();
     } catch (const std::exception &e) {
         // A setting the suite cannot work with (the regional date format, say).
         platform::Application::showException(e);
         return 1;
     }
-    std::unique_ptr<QWidget> menu = moravista::AvviaMenu();
-    if (!menu)
-        return 0;
-    return app.exec();
 }

@@ -4,6 +4,7 @@
 #include "Presence.h"
 
 #include <QFileInfo>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -39,12 +40,31 @@ QString defaultTitle()
     return QCoreApplication::applicationName();
 }
 
+// A start with nobody at the desk (MORAVISTA_START_CHECK set): the boxes go to standard
+// error and take their escape answer (a question's No), modal forms are cancelled, and
+// the program ends with exit code 0 once its start is over. What a start would say to
+// the user, and whether it gets through, can so be seen by a script or a test.
+void startUnattended(QCoreApplication *app)
+{
+    Dialogs::setMessageResponder([](const MessageRequest &r) {
+        std::fprintf(stderr, "[%s] %s\n", r.title.toUtf8().constData(), r.text.toUtf8().constData());
+        std::fflush(stderr);
+        return Dialogs::escapeButton(r.buttons);
+    });
+    Dialogs::setFormResponder([](QDialog &) {});
+    // Twice round the event loop: what the start posted (the first activation, with its
+    // dialogs) is handled before the end.
+    QTimer::singleShot(0, app, [app] { QTimer::singleShot(0, app, [] { QCoreApplication::exit(0); }); });
+}
+
 } // namespace
 
 Application::Application(int &argc, char **argv)
     : QApplication(argc, argv)
 {
     m_presence = std::make_unique<Presence>(title());
+    if (qEnvironmentVariableIsSet("MORAVISTA_START_CHECK"))
+        startUnattended(this);
 }
 
 Application::~Application() = default;

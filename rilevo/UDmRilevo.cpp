@@ -5,6 +5,7 @@
 #include "platform/Regional.h"
 #include "store/Connection.h"
 #include "store/Error.h"
+#include "store/Session.h"
 #include "store/agency/Schema.h"
 
 
@@ -194,6 +195,12 @@ TDmRilevo::~TDmRilevo()
 
 void TDmRilevo::DmRilevoCreate(const QStringList &arguments)
 {
+    // An archive this program does not understand is not worked on: a newer layout, or
+    // a header of several rows (which one holds the counters?). An empty header still
+    // lets the viewer show the registrations.
+    store::Connection &corrente = TbAgenzia.connection();
+    store::checkWritable(corrente);
+    store::checkAgencyHeader(corrente, true);
     TbAgenzia.open();
     ValoreEuro = TbAgenzia.fieldByName(QStringLiteral("ValoreEuro")).asFloat();
     TbAgenzia.close();
@@ -212,6 +219,7 @@ void TDmRilevo::DmRilevoCreate(const QStringList &arguments)
     }
     Database.setAliasName(kStorico);
     m_storico = true;
+    store::checkWritable(Database.connection());
     aggiungiIdxRilevo();
 }
 
@@ -452,10 +460,21 @@ TDmRilevo::EsitoStorno TDmRilevo::StornaRegistrazione()
         throw;
     }
 
-    riallinea();
-    TbMovimentiAfterScroll();
-    // The reversal is committed: whatever happens to the historical archive now is a
-    // warning, never a failure of the reversal (its marks stay recorded for later).
+    // From here on the reversal is committed, or was refused with nothing written:
+    // whatever fails now (the browser's refresh on a connection that dropped, the
+    // historical archive) is a warning, never a failure of what is done.
+    try {
+        riallinea();
+        TbMovimentiAfterScroll();
+    } catch (const std::exception &e) {
+        if (esito.stato != EsitoStorno::Stato::Stornata)
+            throw;
+        esito.avvisi << QStringLiteral("La registrazione è stata stornata, ma l'elenco non si è potuto aggiornare: %1\n"
+                                       "Rifare la ricerca per vedere l'archivio com'è ora.")
+                            .arg(QString::fromUtf8(e.what()));
+        return esito;
+    }
+    // The historical archive's marks stay recorded for later when they fail now.
     if (esito.stato == EsitoStorno::Stato::Stornata) {
         try {
             esito.avvisi = CompletaEsitiStorico();
@@ -476,6 +495,10 @@ TDmRilevo::LettureSottoBlocco TDmRilevo::leggiSottoBlocco(store::Connection &arc
     // the archive's write lock, and nowhere else: another desk may have reversed the
     // registration since it was shown, or advanced the counter.
     archivio.lockTable(QStringLiteral("IntestazioneAgenzia.DB"));
+    // What was checked at start holds no more once another program had its turn: a newer
+    // program may have taken the archive over, a damaged header may have come.
+    store::checkWritable(archivio);
+    store::checkAgencyHeader(archivio);
     LettureSottoBlocco lette;
     TbM2.open();
     if (!TbM2.findKey({stornata.cassa, stornata.numero, mezzanotte(stornata.data)})) {
@@ -612,6 +635,9 @@ QStringList TDmRilevo::CompletaEsitiStorico(int *registrati)
     QStringList avvisi;
     for (const Sospeso &s : sospesi) {
         try {
+            // One of a newer layout is not written: they wait for the program that
+            // understands it.
+            store::checkWritable(store::Session::instance().connectionFor(kStorico));
             // Marking a title twice does no harm: two desks may complete the same one.
             segnaAnticipo(kStorico, s.polizza, s.quietanza, s.esito);
         } catch (const std::exception &e) {

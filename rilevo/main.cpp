@@ -12,10 +12,10 @@
 int main(int argc, char **argv)
 {
     platform::Application app(argc, argv);
-    store::setUpProcess();
     // No title of its own: the program's questions carry its name, "Rilevo".
     platform::Application::setHelpFile(platform::Help::suiteHelpFile());
     try {
+        store::setUpProcess();
         TDmRilevo DmRilevo(app.arguments().mid(1));
         // Historical marks that earlier reversals left waiting and that still could not
         // be made as the module started: said before the window, and kept for later.
@@ -28,7 +28,8 @@ int main(int argc, char **argv)
         FrmRilevo.activateWindow();
         return app.exec();
     } catch (const std::exception &e) {
-        // No archive to show (no alias, a file that does not open): said, then out.
+        // No archive to show (no alias, a file that does not open, one this program does
+        // not understand) or a setting it cannot work with: said, then out.
         platform::Application::showException(e);
         return 1;
     }

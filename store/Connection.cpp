@@ -2,6 +2,8 @@
 #include "store/Error.h"
 #include "store/TableSql.h"
 
+#include "platform/FaultPoint.h"
+
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -30,7 +32,7 @@ Connection::Connection(const QString &url, DisplayFormats formats, OpenMode mode
     QString failure;
     if (!m_db.open()) {
         failed = true;
-        failure = m_dialect->openFailure(m_location, m_dialect->describeError(m_db.lastError()).text);
+        failure = m_dialect->openFailure(m_location, m_dialect->describeFailure(m_db, m_db.lastError()).text);
     } else {
         try {
             m_dialect->afterOpen(m_db, m_location);
@@ -52,6 +54,13 @@ void Connection::setAliasName(const QString &alias)
     m_aliasName = alias;
 }
 
+QString Connection::archiveIdentity()
+{
+    if (m_archiveIdentity.isEmpty())
+        m_archiveIdentity = m_dialect->archiveIdentity(m_db, m_location);
+    return m_archiveIdentity;
+}
+
 QString Connection::archiveLabel() const
 {
     const QString where = m_dialect ? m_dialect->describeLocation(m_location) : Location::redacted(m_location.url);
@@ -62,7 +71,7 @@ QString Connection::archiveLabel() const
 
 QString Connection::errorMessage(const QSqlError &e) const
 {
-    return errorMessage(m_dialect->describeError(e));
+    return errorMessage(m_dialect->describeFailure(m_db, e));
 }
 
 QString Connection::errorMessage(const Dialect::ErrorText &t) const
@@ -227,6 +236,9 @@ void Connection::commit()
         throw DatabaseError(QStringLiteral("Nessuna transazione attiva sull'archivio %1").arg(url()));
     execute(QStringLiteral("COMMIT"));
     m_inTransaction = false;
+    // Fault injection: the connection drops right after a commit went through.
+    if (platform::FaultPoint::reached("commit-connection-lost"))
+        m_dialect->dropConnection(m_db);
 }
 
 void Connection::rollback()

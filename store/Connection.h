@@ -32,6 +32,8 @@ public:
     void setAliasName(const QString &alias);
     QString archiveLabel() const;
     const Location &location() const { return m_location; }
+    // The archive itself, whatever spelling reached it (Dialect::archiveIdentity).
+    QString archiveIdentity();
     const Dialect &dialect() const { return *m_dialect; }
     QSqlDatabase &db() { return m_db; }
     // Expires when the connection closes: what a backend keeps of its own on the
@@ -85,6 +87,7 @@ private:
     bool m_tableNamesLoaded = false;
     QHash<QString, TableInfo> m_tableInfo;  // stored name -> info
     bool m_inTransaction = false;
+    QString m_archiveIdentity;
     std::shared_ptr<const void> m_lifetime = std::make_shared<int>(0);
 };
 

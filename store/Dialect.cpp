@@ -351,6 +351,11 @@ FieldKind Dialect::kindOf(const QList<FieldDef> &fields, const QString &name)
     return FieldKind::Integer;
 }
 
+QString Dialect::archiveIdentity(QSqlDatabase &, const Location &loc) const
+{
+    return loc.url;
+}
+
 QString Dialect::openFailure(const Location &loc, const QString &engineMessage) const
 {
     return engineMessage;

@@ -113,6 +113,10 @@ public:
     // archive (mode Existing) and prepares one being created (mode Create); throws
     // DatabaseError with the reason, in Italian.
     virtual void prepareOpen(const Location &, OpenMode) const {}
+    // What the location says by itself, before anything is opened: throws DatabaseError
+    // with the rule broken when it could never open (a relative file, a schema name a
+    // server cannot take). An alias is stored only for a location that passes.
+    virtual void checkLocation(const Location &) const {}
     virtual void configure(QSqlDatabase &db, const Location &loc) const = 0;
     // Why the location could not be opened, from the engine's own message (the caller
     // names the archive): never a secret.
@@ -128,6 +132,14 @@ public:
         bool environment = false;
     };
     virtual ErrorText describeError(const QSqlError &error) const;
+    // The same with the connection at hand, which may tell more (the system's reason of a
+    // write that failed: a full disk).
+    virtual ErrorText describeFailure(const QSqlDatabase &, const QSqlError &error) const { return describeError(error); }
+    // What the archive at an open location is, whatever the spelling that reached it
+    // (a file by its device and inode, so that "/./" or a symbolic link name the same
+    // one; a schema by its server's and database's own identity): two locations with the
+    // same identity are the same archive.
+    virtual QString archiveIdentity(QSqlDatabase &db, const Location &loc) const;
     // How messages name the location ("/path/archive.sqlite", the server and schema).
     virtual QString describeLocation(const Location &loc) const { return redactedUrl(loc); }
     static QString redactedUrl(const Location &loc) { return Location::redacted(loc.url); }
@@ -186,6 +198,8 @@ public:
     virtual QString orderTerm(const QString &column, FieldKind kind, bool caseInsensitive) const = 0;
     virtual QString equalsTerm(const QString &column, FieldKind kind, bool caseInsensitive) const = 0;
     virtual QString beginWriteSql() const = 0;
+    // Fault injection: the connection to a server drops (nothing for a file).
+    virtual void dropConnection(QSqlDatabase &) const {}
     // Locks the rows of a table until the end of the transaction (empty when the
     // write transaction already excludes every other writer).
     virtual QString lockTableSql(const QString &table) const = 0;

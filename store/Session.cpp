@@ -1,6 +1,7 @@
 #include "store/Session.h"
 #include "store/Connection.h"
 #include "store/Database.h"
+#include "store/Dialect.h"
 #include "store/Error.h"
 
 #include "platform/Files.h"
@@ -154,17 +155,32 @@ QMap<QString, QString> Session::persistentAliases() const
     return out;
 }
 
+QString Session::aliasNameProblem(const QString &name)
+{
+    static const QString forbidden = QStringLiteral("/\\=[];#\"");
+    bool ok = !name.trimmed().isEmpty() && name.trimmed() == name && !name.startsWith(u'.')
+        && name.size() <= kMaxAliasName;
+    for (const QChar ch : name)
+        ok = ok && ch.isPrint() && !forbidden.contains(ch);
+    if (ok)
+        return QString();
+    return QStringLiteral("un alias ha da 1 a %1 caratteri stampabili, senza spazi all'inizio o alla fine, "
+                          "non comincia con un punto e non contiene %2")
+        .arg(kMaxAliasName)
+        .arg(QStringLiteral("/ \\ = [ ] ; # \""));
+}
+
 void Session::addPersistentAlias(const QString &name, const QString &url)
 {
-    if (name.trimmed().isEmpty() || name.contains(u'/') || name.contains(u'\\') || name.contains(u'='))
-        throw DatabaseError(QStringLiteral("Nome di alias non valido: '%1'").arg(name));
+    if (const QString why = aliasNameProblem(name); !why.isEmpty())
+        throw DatabaseError(QStringLiteral("Nome di alias non valido: '%1' (%2)").arg(name, why));
     // engine.ini is a plain file: a server password belongs in the user's .pgpass.
     if (Location::carriesSecret(url))
         throw DatabaseError(QStringLiteral("L'indirizzo contiene una password, che non va nella configurazione: "
                                            "indicarla nel file .pgpass dell'utente"));
-    const Location loc = Location::parse(url); // refuse a location that could never open
-    if (loc.scheme == u"sqlite" && QFileInfo(loc.path).isRelative())
-        throw DatabaseError(QStringLiteral("Il file dell'archivio va indicato con il percorso completo, non '%1'").arg(loc.path));
+    // What opening would refuse is refused now, not at the first program that tries.
+    const Location loc = Location::parse(url);
+    Dialect::forScheme(loc.scheme)->checkLocation(loc);
     ConfigChange change;
     if (const QString existing = change.stored(name); !existing.isEmpty())
         throw AliasExistsError(QStringLiteral("L'alias '%1' esiste già (%2)")
@@ -208,11 +224,25 @@ Database *Session::findDatabase(const QString &localName) const
 Connection &Session::connectionForUrl(const QString &url, const QString &alias)
 {
     auto it = m_connections.find(url);
-    if (it == m_connections.end())
+    const bool created = it == m_connections.end();
+    bool byAlias = !alias.isEmpty();
+    if (created)
         it = m_connections.emplace(url, std::make_unique<Connection>(url, m_displayFormats, OpenMode::Existing, alias)).first;
     else if (it->second->aliasName().isEmpty() && !alias.isEmpty())
         it->second->setAliasName(alias);
+    else
+        byAlias = false;
     m_active = true;
+    if (byAlias && m_openedHook) {
+        try {
+            m_openedHook(*it->second);
+        } catch (...) {
+            // Not kept half-looked-at: the next use opens and looks again.
+            if (created)
+                m_connections.erase(it);
+            throw;
+        }
+    }
     return *it->second;
 }
 

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -45,10 +46,15 @@ public:
     // The stored configuration (engine.ini). Changes are made under a lock between
     // processes, with the file read again under it; every write is checked (a read-only
     // or damaged file, a full disk: DatabaseError and nothing changed) and the file is
-    // readable by its owner only. A URL that carries a password, or an SQLite file given
-    // by a relative path, is refused; so is a name already stored in any case
-    // (AliasExistsError).
+    // readable by its owner only. A name that cannot be an alias, a URL that carries a
+    // password or that could never open (an SQLite file given by a relative path, a
+    // schema name a server cannot take) is refused; so is a name already stored in any
+    // case (AliasExistsError).
     QMap<QString, QString> persistentAliases() const;
+    // Why a name cannot be an alias (empty when it can), with the rule: it is a key of
+    // engine.ini and, for an archive made in the archives' folder, part of a file name.
+    static QString aliasNameProblem(const QString &name);
+    static constexpr int kMaxAliasName = 64;
     void addPersistentAlias(const QString &name, const QString &url);
     void removePersistentAlias(const QString &name);
 
@@ -71,6 +77,11 @@ public:
     // The application's display formats, given to every connection (installed once at
     // start; a reset keeps them).
     void setDisplayFormats(DisplayFormats formats);
+    // Called once a connection is reached by an alias for the first time (the program's
+    // own look at the archive it opened); installed once at start, a reset keeps it.
+    // What it throws reaches the caller that opened the archive.
+    using OpenedHook = std::function<void(Connection &)>;
+    void setOpenedHook(OpenedHook hook) { m_openedHook = std::move(hook); }
 
     // Closes every connection and forgets the session's aliases and components
     // (a fresh start, used between tests).
@@ -90,6 +101,7 @@ private:
     QMap<QString, Database *> m_databases;      // lower-case local name
     std::map<QString, std::unique_ptr<Connection>> m_connections;
     DisplayFormats m_displayFormats;
+    OpenedHook m_openedHook;
 };
 
 } // namespace store

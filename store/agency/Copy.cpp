@@ -96,8 +96,9 @@ double fieldSum(Connection &c, const QString &table, const QString &field)
 
 QList<CopiedTable> copyArchive(Connection &from, Connection &to, bool replace)
 {
-    if (&from == &to)
-        throw DatabaseError(QStringLiteral("L'archivio di origine e quello di destinazione sono lo stesso"));
+    // Before any lock: the same archive reached twice would wait on itself.
+    if (&from == &to || from.archiveIdentity() == to.archiveIdentity())
+        throw CopyRefused(QStringLiteral("%1 e %2 sono lo stesso archivio").arg(from.archiveLabel(), to.archiveLabel()));
     const QStringList sources = archiveTables(from);
     if (!from.findTable(QStringLiteral("Movimenti")))
         throw DatabaseError(QStringLiteral("L'archivio %1 non contiene le tabelle dell'agenzia").arg(from.url()));
@@ -106,17 +107,34 @@ QList<CopiedTable> copyArchive(Connection &from, Connection &to, bool replace)
     // half-way through the copy.
     Transaction reading(from);
     Transaction writing(to);
-    // Checked again under the target's write lock: another copy may have filled it.
+    // What this program copies is the layout it knows: a newer one on either side
+    // would lose what it does not know.
+    try {
+        checkWritable(from);
+        checkWritable(to);
+    } catch (const DatabaseError &e) {
+        throw CopyRefused(e.message());
+    }
+    // Checked under the target's write lock: another copy may have filled it.
+    const ArchiveKind kind = archiveKind(from);
     if (!to.findTable(QStringLiteral("Movimenti"))) {
-        createSchema(to, isHistoricalArchive(from));
+        createSchema(to, kind == ArchiveKind::Historical);
     } else {
+        // The historical archive holds the registrations only: in place of the live one
+        // it would take the agency header, the ledger and the code tables with it.
+        if (const ArchiveKind there = archiveKind(to); there != kind)
+            throw CopyRefused(QStringLiteral("%1 è un archivio %2 e %3 un archivio %4: un archivio non ne sostituisce "
+                                             "uno dell'altro tipo, e --sostituisci sostituisce solo dati dello "
+                                             "stesso tipo. Nulla è stato copiato.")
+                                  .arg(from.archiveLabel(), archiveKindName(kind), to.archiveLabel(),
+                                       archiveKindName(there)));
         for (const QString &t : archiveTables(to)) {
             if (tableRows(to, t) == 0 || t.compare(schemaInfoTable(), Qt::CaseInsensitive) == 0)
                 continue;
             if (!replace)
-                throw DatabaseError(QStringLiteral("L'archivio di destinazione %1 contiene già dei dati (tabella %2): "
-                                                   "per sostituirli usare --sostituisci")
-                                        .arg(to.url(), t));
+                throw CopyRefused(QStringLiteral("L'archivio di destinazione %1 contiene già dei dati (tabella %2): "
+                                                 "per sostituirli usare --sostituisci")
+                                      .arg(to.archiveLabel(), t));
         }
     }
     for (const QString &t : archiveTables(to))
@@ -157,6 +175,8 @@ QList<CopiedTable> copyArchive(Connection &from, Connection &to, bool replace)
         }
         report << copied;
     }
+    // The target waits for no alias of the source's.
+    clearPendingAlias(to);
     writing.commit();
     reading.commit();
     to.forgetCatalogue();

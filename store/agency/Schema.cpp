@@ -4,6 +4,8 @@
 #include "store/Error.h"
 #include "store/Session.h"
 
+#include "platform/FaultPoint.h"
+
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -248,7 +250,9 @@ Connection &createArchive(const QString &alias, const QString &url, bool histori
                 fill(c);
             tx.commit();
         }
+        platform::FaultPoint::killHere("init-built");
         dialect->publish(staging, target);
+        platform::FaultPoint::killHere("init-published");
         // Let go once the archive is in place, before any connection opens it there:
         // closing its descriptor later would drop that connection's locks.
         reservation.reset();
@@ -263,8 +267,11 @@ Connection &createArchive(const QString &alias, const QString &url, bool histori
         dialect->discard(target);
         throw;
     }
-    Connection &c = Session::instance().connectionForUrl(url, alias);
+    platform::FaultPoint::killHere("init-alias-stored");
+    // By location: this is the creation's own end, not an interrupted one's.
+    Connection &c = Session::instance().connectionForUrl(url);
     setInfo(c, kPendingAlias, QString());
+    c.setAliasName(alias);
     return c;
 }
 
@@ -273,12 +280,108 @@ QString pendingAlias(Connection &c)
     return info(c, kPendingAlias);
 }
 
+void clearPendingAlias(Connection &c)
+{
+    if (c.findTable(kInfoTable))
+        setInfo(c, kPendingAlias, QString());
+}
+
 Connection &completeRegistration(const QString &alias, const QString &url)
 {
     Session::instance().addPersistentAlias(alias, url);
-    Connection &c = Session::instance().connectionForUrl(url, alias);
+    Connection &c = Session::instance().connectionForUrl(url);
     setInfo(c, kPendingAlias, QString());
+    c.setAliasName(alias);
     return c;
+}
+
+bool finishPendingCreation(Connection &c)
+{
+    const QString alias = c.aliasName();
+    if (alias.isEmpty())
+        return false;
+    const QString pending = pendingAlias(c);
+    if (pending.isEmpty() || pending.compare(alias, Qt::CaseInsensitive) != 0)
+        return false;
+    // Only when that alias is stored for this very archive: otherwise the creation still
+    // has its alias to store, which `lombrivo init` does.
+    const auto stored = Session::instance().persistentAliases();
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+        if (it.key().compare(alias, Qt::CaseInsensitive) == 0 && it.value() == c.url()) {
+            setInfo(c, kPendingAlias, QString());
+            return true;
+        }
+    return false;
+}
+
+ArchiveKind archiveKind(Connection &c)
+{
+    const QString recorded = info(c, QStringLiteral("Archivio"));
+    if (recorded == u"storico")
+        return ArchiveKind::Historical;
+    if (recorded == u"corrente")
+        return ArchiveKind::Live;
+    // Recorded by no layout of ours: the tables tell. Any table the historical archive
+    // lacks makes a live one.
+    bool registrations = false;
+    for (const TableSchema &t : agencySchema()) {
+        if (!c.findTable(t.name))
+            continue;
+        if (!t.historical)
+            return ArchiveKind::Live;
+        registrations = true;
+    }
+    return registrations ? ArchiveKind::Historical : ArchiveKind::None;
+}
+
+QString archiveKindName(ArchiveKind kind)
+{
+    switch (kind) {
+    case ArchiveKind::Live: return QStringLiteral("corrente");
+    case ArchiveKind::Historical: return QStringLiteral("storico");
+    case ArchiveKind::None: break;
+    }
+    return QStringLiteral("vuoto");
+}
+
+void checkWritable(Connection &c)
+{
+    const QString recorded = info(c, QStringLiteral("Versione"));
+    bool number = false;
+    const int version = recorded.toInt(&number);
+    if (recorded.isEmpty() || (number && version <= kSchemaVersion))
+        return;
+    if (!number)
+        throw DatabaseError(QStringLiteral("L'archivio %1 registra una versione dello schema illeggibile ('%2'): "
+                                           "nessuna modifica è stata fatta.")
+                                .arg(c.archiveLabel(), recorded));
+    throw DatabaseError(QStringLiteral("archivio creato da una versione più recente: %1 ha lo schema versione %2, "
+                                       "questo programma arriva alla %3. Nessuna modifica è stata fatta: usare la "
+                                       "versione del programma che ha creato l'archivio.")
+                            .arg(c.archiveLabel(), recorded)
+                            .arg(kSchemaVersion));
+}
+
+void checkAgencyHeader(Connection &c, bool noneAllowed)
+{
+    const auto table = c.findTable(QStringLiteral("IntestazioneAgenzia"));
+    if (!table)
+        throw DatabaseError(QStringLiteral("L'archivio %1 non ha l'intestazione dell'agenzia (IntestazioneAgenzia)")
+                                .arg(c.archiveLabel()));
+    QSqlQuery &q = c.statement(QStringLiteral("SELECT COUNT(*) FROM %1").arg(*table));
+    c.exec(q);
+    const qint64 rows = q.next() ? q.value(0).toLongLong() : 0;
+    q.finish();
+    if (rows == 1 || (rows == 0 && noneAllowed))
+        return;
+    throw DatabaseError(rows == 0 ? QStringLiteral("L'intestazione dell'agenzia (IntestazioneAgenzia) dell'archivio %1 "
+                                                   "è vuota: serve la sua riga. Nessuna modifica è stata fatta.")
+                                        .arg(c.archiveLabel())
+                                  : QStringLiteral("L'intestazione dell'agenzia (IntestazioneAgenzia) dell'archivio %1 "
+                                                   "ha %2 righe invece di una: correggerla prima di continuare. "
+                                                   "Nessuna modifica è stata fatta.")
+                                        .arg(c.archiveLabel())
+                                        .arg(rows));
 }
 
 } // namespace store

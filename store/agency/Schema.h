@@ -58,7 +58,28 @@ Connection &createArchive(const QString &alias, const QString &url, bool histori
 // The alias an archive still waits for: one whose creation was stopped after it was put
 // in place and before the alias was stored. Empty when none.
 QString pendingAlias(Connection &c);
+// Clears the mark, in the caller's transaction when there is one.
+void clearPendingAlias(Connection &c);
 // Stores the alias such an archive waits for and clears the mark.
 Connection &completeRegistration(const QString &alias, const QString &url);
+// An archive reached by its alias that still waits for that alias (its creation was
+// stopped after the alias was stored): the mark is cleared. True when it did so.
+bool finishPendingCreation(Connection &c);
+
+// The kind of archive a location holds: the live one (agency header, ledger, code
+// tables), the historical one (the registration tables only), or none (no table of the
+// agency). An archive that records no kind is known by its tables.
+enum class ArchiveKind { None, Live, Historical };
+ArchiveKind archiveKind(Connection &c);
+QString archiveKindName(ArchiveKind kind); // "corrente", "storico", "vuoto"
+
+// Refuses (DatabaseError naming the archive) to write into an archive whose layout is
+// newer than this program's: what it holds beyond the layout this program knows would
+// be written wrong or lost.
+void checkWritable(Connection &c);
+// Refuses an agency header that is not one row (which row would hold the desks'
+// counters?); with `noneAllowed` an empty header passes, as a viewer can show an archive
+// without one.
+void checkAgencyHeader(Connection &c, bool noneAllowed = false);
 
 } // namespace store

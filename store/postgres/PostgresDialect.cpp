@@ -80,7 +80,7 @@ QString PostgresDialect::schemaOf(const Location &loc)
     const QString schema = loc.schema.isEmpty() ? QStringLiteral("public") : loc.schema;
     if (!plainIdentifier(schema))
         throw DatabaseError(QStringLiteral("Nome di schema non valido nell'indirizzo dell'archivio: '%1' "
-                                           "(lettere, cifre e _ soltanto)")
+                                           "(lettere, cifre e _ soltanto, al più 63, non una cifra per prima)")
                                 .arg(schema));
     return schema.toLower();
 }
@@ -140,6 +140,14 @@ QString PostgresDialect::openFailure(const Location &loc, const QString &engineM
     return QStringLiteral("Impossibile collegarsi al server PostgreSQL %1 (%2): %3").arg(server, who, message.trimmed());
 }
 
+Dialect::ErrorText PostgresDialect::describeError(const QSqlError &error) const
+{
+    // SQLSTATE class 53, insufficient resources: 53100 is the server's disk full.
+    if (error.nativeErrorCode() == u"53100")
+        return {QStringLiteral("disco pieno sul server: liberare spazio e riprovare"), true};
+    return Dialect::describeError(error);
+}
+
 void PostgresDialect::afterOpen(QSqlDatabase &db, const Location &loc) const
 {
     const QString schema = schemaOf(loc);
@@ -151,6 +159,32 @@ void PostgresDialect::afterOpen(QSqlDatabase &db, const Location &loc) const
     if (!exists)
         run(db, QStringLiteral("CREATE SCHEMA IF NOT EXISTS %1").arg(schema)).finish();
     run(db, QStringLiteral("SET search_path TO %1").arg(schema)).finish();
+}
+
+void PostgresDialect::dropConnection(QSqlDatabase &db) const
+{
+    // The server ends this session, as when it goes away: the next statement finds the
+    // connection closed.
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("SELECT pg_terminate_backend(pg_backend_pid())"));
+    q.finish();
+}
+
+QString PostgresDialect::archiveIdentity(QSqlDatabase &db, const Location &loc) const
+{
+    // The server by the moment it started and its port (the same whatever host name or
+    // socket reached it), then the database and the schema.
+    QSqlQuery q = run(db, QStringLiteral("SELECT pg_postmaster_start_time()::text, current_setting('port'), "
+                                         "current_database(), current_schema()"));
+    QString identity = QStringLiteral("postgresql:");
+    if (q.next())
+        identity += QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                                q.value(3).toString()}
+                        .join(u'|');
+    else
+        identity += loc.url;
+    q.finish();
+    return identity;
 }
 
 QString PostgresDialect::columnDecl(const FieldDef &f) const

@@ -15,10 +15,13 @@ class PostgresDialect : public Dialect {
 public:
     QString name() const override { return QStringLiteral("postgresql"); }
     QString driverName() const override { return QStringLiteral("QPSQL"); }
+    void checkLocation(const Location &loc) const override { schemaOf(loc); }
     void configure(QSqlDatabase &db, const Location &loc) const override;
     void afterOpen(QSqlDatabase &db, const Location &loc) const override;
+    QString archiveIdentity(QSqlDatabase &db, const Location &loc) const override;
     // Names the server, the role and the database, and where the password comes from.
     QString openFailure(const Location &loc, const QString &engineMessage) const override;
+    ErrorText describeError(const QSqlError &error) const override;
 
     QString columnDecl(const FieldDef &f) const override;
     QString hiddenIdentityDecl() const override;
@@ -38,6 +41,7 @@ public:
     QString orderTerm(const QString &column, FieldKind kind, bool caseInsensitive) const override;
     QString equalsTerm(const QString &column, FieldKind kind, bool caseInsensitive) const override;
     QString beginWriteSql() const override { return QStringLiteral("BEGIN"); }
+    void dropConnection(QSqlDatabase &db) const override;
     // The header row is locked until the transaction ends: every writer that takes the
     // same lock waits for the one holding it, and then reads the row as committed.
     QString lockTableSql(const QString &table) const override;

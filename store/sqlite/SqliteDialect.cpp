@@ -50,12 +50,25 @@ QString errorText(const QSqlError &e)
     return text;
 }
 
+// The errno of the last system call SQLite saw fail on the connection, 0 when unknown.
+int systemErrorOf(const QSqlDatabase &db)
+{
+    if (const QSqlDriver *driver = db.driver()) {
+        const QVariant h = driver->handle();
+        if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+            if (sqlite3 *handle = *static_cast<sqlite3 *const *>(h.constData()))
+                return sqlite3_system_errno(handle);
+    }
+    return 0;
+}
+
 QSqlQuery run(QSqlDatabase &db, const QString &sql, const QVariantList &binds = {})
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    const auto fail = [&q] {
-        throw DatabaseError(SqliteDialect::describe(nativeCode(q.lastError()), errorText(q.lastError())).text);
+    const auto fail = [&q, &db] {
+        throw DatabaseError(
+            SqliteDialect::describe(nativeCode(q.lastError()), errorText(q.lastError()), systemErrorOf(db)).text);
     };
     if (!q.prepare(sql))
         fail();
@@ -139,12 +152,26 @@ QTime parseTime(const QString &s)
 
 } // namespace
 
+QString SqliteDialect::archiveIdentity(QSqlDatabase &, const Location &loc) const
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(loc.path).constData(), &st) != 0)
+        return QStringLiteral("sqlite:") + QDir::cleanPath(loc.path);
+    return QStringLiteral("sqlite:%1:%2").arg(quint64(st.st_dev)).arg(quint64(st.st_ino));
+}
+
+void SqliteDialect::checkLocation(const Location &loc) const
+{
+    // A relative file would be looked for in whatever folder the program runs from.
+    if (QFileInfo(loc.path).isRelative())
+        throw DatabaseError(QStringLiteral("il percorso del file non è assoluto ('%1'): nell'alias va il percorso completo")
+                                .arg(loc.path));
+}
+
 void SqliteDialect::prepareOpen(const Location &loc, OpenMode mode) const
 {
+    checkLocation(loc);
     const QFileInfo file(loc.path);
-    // A relative file would be looked for in whatever folder the program runs from.
-    if (file.isRelative())
-        throw DatabaseError(QStringLiteral("il percorso del file non è assoluto: nell'alias va il percorso completo"));
     if (mode == OpenMode::Create) {
         QString why;
         if (!file.exists() && !platform::Files::createExclusive(loc.path, platform::Files::archivePermissions(), &why))
@@ -175,9 +202,14 @@ void SqliteDialect::configure(QSqlDatabase &db, const Location &loc) const
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000;QSQLITE_OPEN_URI"));
 }
 
-SqliteDialect::ErrorText SqliteDialect::describe(int code, const QString &engineText)
+SqliteDialect::ErrorText SqliteDialect::describe(int code, const QString &engineText, int systemError)
 {
-    switch (code & 0xff) {
+    const int primary = code & 0xff;
+    if (primary == SQLITE_FULL
+        || ((primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN) && (systemError == ENOSPC || systemError == EDQUOT)))
+        return {QStringLiteral("disco pieno: liberare spazio sul disco e riprovare"),
+                true};
+    switch (primary) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
     case SQLITE_PROTOCOL:
@@ -187,7 +219,6 @@ SqliteDialect::ErrorText SqliteDialect::describe(int code, const QString &engine
         return {QStringLiteral("l'archivio è in sola lettura (permessi del file o della cartella)"), true};
     case SQLITE_IOERR: return {QStringLiteral("errore di lettura o scrittura sul disco"), true};
     case SQLITE_CORRUPT: return {QStringLiteral("l'archivio è danneggiato"), true};
-    case SQLITE_FULL: return {QStringLiteral("il disco è pieno"), true};
     case SQLITE_CANTOPEN:
         return {QStringLiteral("impossibile aprire il file dell'archivio (percorso o permessi)"), true};
     case SQLITE_NOTADB: return {QStringLiteral("il file non è un archivio"), true};
@@ -210,6 +241,11 @@ SqliteDialect::ErrorText SqliteDialect::describe(int code, const QString &engine
 SqliteDialect::ErrorText SqliteDialect::describeError(const QSqlError &error) const
 {
     return describe(nativeCode(error), errorText(error));
+}
+
+SqliteDialect::ErrorText SqliteDialect::describeFailure(const QSqlDatabase &db, const QSqlError &error) const
+{
+    return describe(nativeCode(error), errorText(error), systemErrorOf(db));
 }
 
 QString SqliteDialect::stagingUrl(const Location &target) const
@@ -576,8 +612,8 @@ public:
 
     [[noreturn]] void fail()
     {
-        const SqliteDialect::ErrorText t =
-            SqliteDialect::describe(sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db)));
+        const SqliteDialect::ErrorText t = SqliteDialect::describe(
+            sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db)), sqlite3_system_errno(m_db));
         if (m_st)
             sqlite3_reset(m_st);
         throw DatabaseError(m_connection ? m_connection->errorMessage(t) : t.text);

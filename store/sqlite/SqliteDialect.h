@@ -11,12 +11,17 @@ public:
     QString name() const override { return QStringLiteral("sqlite"); }
     QString driverName() const override { return QStringLiteral("QSQLITE"); }
     void prepareOpen(const Location &loc, OpenMode mode) const override;
+    void checkLocation(const Location &loc) const override;
     void configure(QSqlDatabase &db, const Location &loc) const override;
     void afterOpen(QSqlDatabase &db, const Location &loc) const override;
     ErrorText describeError(const QSqlError &error) const override;
+    ErrorText describeFailure(const QSqlDatabase &db, const QSqlError &error) const override;
     QString describeLocation(const Location &loc) const override { return loc.path; }
-    // An SQLite result code and message as the user reads them.
-    static ErrorText describe(int code, const QString &engineText);
+    QString archiveIdentity(QSqlDatabase &db, const Location &loc) const override;
+    // An SQLite result code and message as the user reads them; `systemError` is the
+    // errno of the failed system call behind it, when known (a full disk shows as an
+    // input/output error as often as a full one).
+    static ErrorText describe(int code, const QString &engineText, int systemError = 0);
 
     // A new archive is built in "<file>.init" beside its place and moved there at once.
     QString stagingUrl(const Location &target) const override;

@@ -3,10 +3,16 @@
 #include "common/StoreFixture.h"
 #include "LombrivoProcess.h"
 
+#include "store/Dialect.h"
 #include "store/Session.h"
+#include "store/agency/Schema.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+
+#include <tuple>
 
 using namespace testsupport;
 using namespace lombrivotest;
@@ -115,6 +121,82 @@ TEST_P(CopiaCommand, UnknownAliasesAndTheSameArchiveAreRefused)
     r = lombrivo({QStringLiteral("copia"), L});
     EXPECT_EQ(r.code, 2);
     EXPECT_TRUE(r.err.contains(QStringLiteral("Uso: lombrivo copia DA A [--sostituisci]"))) << r.err.toStdString();
+}
+
+TEST_P(CopiaCommand, AnArchiveOfOneKindNeverReplacesOneOfTheOther)
+{
+    const QString S = QStringLiteral("LombrivoStorico");
+    ASSERT_EQ(lombrivo({QStringLiteral("init"), QStringLiteral("--demo")}).code, 0);
+    Outcome r = lombrivo({QStringLiteral("init"), QStringLiteral("--alias"), S, QStringLiteral("--url"),
+                          GetParam().freshUrl(QStringLiteral("storico")), QStringLiteral("--demo")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QString live = archiveText(L), historical = archiveText(S);
+    ASSERT_GT(live.size(), 10000);
+    store::Session::instance().closeConnections();
+
+    // Neither way, however asked: the historical archive holds no header, ledger or code
+    // tables, and the live one's would have no place in it.
+    for (const auto &[from, to] : {std::pair{S, L}, std::pair{L, S}}) {
+        for (const QStringList &extra : {QStringList{}, QStringList{QStringLiteral("--sostituisci")}}) {
+            SCOPED_TRACE((from + u' ' + to + u' ' + extra.join(u' ')).toStdString());
+            r = lombrivo(QStringList{QStringLiteral("copia"), from, to} + extra);
+            EXPECT_EQ(r.code, 1);
+            EXPECT_TRUE(r.err.contains(QStringLiteral("un archivio %1").arg(from == S ? QStringLiteral("storico") : QStringLiteral("corrente"))))
+                << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains(QStringLiteral("--sostituisci sostituisce solo dati dello stesso tipo"))) << r.err.toStdString();
+            EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+        }
+    }
+    EXPECT_TRUE(archiveText(L) == live);
+    EXPECT_TRUE(archiveText(S) == historical);
+
+    // Nor is an archive of a newer layout copied, from or to: what this program does not
+    // know of it would be lost.
+    r = lombrivo({QStringLiteral("init"), QStringLiteral("--alias"), QStringLiteral("Nuovo"), QStringLiteral("--url"),
+                  GetParam().freshUrl(QStringLiteral("nuovo"))});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    for (const auto &[newer, from, to] : {std::tuple{L, L, QStringLiteral("Nuovo")}, std::tuple{QStringLiteral("Nuovo"), L, QStringLiteral("Nuovo")}}) {
+        SCOPED_TRACE((newer + u' ' + from + u' ' + to).toStdString());
+        store::Session::instance().connectionFor(newer).execute(
+            QStringLiteral("UPDATE SchemaInfo SET Valore = '99' WHERE Chiave = 'Versione'"));
+        store::Session::instance().closeConnections();
+        r = lombrivo({QStringLiteral("copia"), from, to, QStringLiteral("--sostituisci")});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_TRUE(r.err.contains(QStringLiteral("archivio creato da una versione più recente: '%1'").arg(newer))) << r.err.toStdString();
+        store::Session::instance().connectionFor(newer).execute(
+            QStringLiteral("UPDATE SchemaInfo SET Valore = '%1' WHERE Chiave = 'Versione'").arg(store::kSchemaVersion));
+        store::Session::instance().closeConnections();
+    }
+    EXPECT_EQ(countRows(QStringLiteral("Nuovo"), QStringLiteral("Movimenti")), 0);
+}
+
+TEST_P(CopiaCommand, OneArchiveUnderTwoSpellingsIsOneArchive)
+{
+    const QString url = GetParam().freshUrl(QStringLiteral("uno"));
+    ASSERT_EQ(lombrivo({QStringLiteral("init"), QStringLiteral("--url"), url}).code, 0);
+    QStringList spellings;
+    if (url.startsWith(u"sqlite:")) {
+        const QString file = store::Location::parse(url).path;
+        const QString link = QDir(home()).absoluteFilePath(QStringLiteral("collegamento.sqlite"));
+        ASSERT_TRUE(QFile::link(file, link));
+        spellings << QStringLiteral("sqlite:") + link
+                  << QStringLiteral("sqlite:") + QFileInfo(file).absolutePath() + QStringLiteral("/./") + QFileInfo(file).fileName();
+    } else {
+        // The server folds the schema's name: in capitals it is the same schema.
+        const int at = url.indexOf(QStringLiteral("schema="));
+        spellings << url.left(at) + url.mid(at).toUpper().replace(QStringLiteral("SCHEMA="), QStringLiteral("schema="));
+    }
+    for (const QString &other : spellings) {
+        SCOPED_TRACE(other.toStdString());
+        // As written in engine.ini by hand: the command itself stores a file's plain path.
+        store::Session::instance().addPersistentAlias(QStringLiteral("Doppio"), other);
+        for (const auto &[from, to] : {std::pair{L, QStringLiteral("Doppio")}, std::pair{QStringLiteral("Doppio"), L}}) {
+            const Outcome r = lombrivo({QStringLiteral("copia"), from, to, QStringLiteral("--sostituisci")});
+            EXPECT_EQ(r.code, 1) << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains(QStringLiteral("indicano lo stesso archivio"))) << r.err.toStdString();
+        }
+        store::Session::instance().removePersistentAlias(QStringLiteral("Doppio"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, CopiaCommand, ::testing::ValuesIn(allBackends()),

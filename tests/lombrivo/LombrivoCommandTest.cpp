@@ -6,6 +6,7 @@
 #include "store/Connection.h"
 #include "store/Session.h"
 #include "store/Table.h"
+#include "store/agency/Schema.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -17,6 +18,7 @@
 #include <QSqlRecord>
 #include <QThread>
 
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,6 +43,12 @@ QStringList aliasLines()
     const Outcome r = lombrivo({QStringLiteral("alias"), QStringLiteral("list")});
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
     return r.out.split(u'\n', Qt::SkipEmptyParts);
+}
+
+// The URL engine.ini stores for an alias, empty when none.
+QString storedAliasUrl(const QString &alias)
+{
+    return store::Session::instance().persistentAliases().value(alias);
 }
 
 QString fileBytes(const QString &path)
@@ -104,6 +112,18 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{{"init", "--alias", "../su"}, "nome di alias non valido: '../su'", "Uso: lombrivo init"},
         BadLine{{"init", "--alias", "a=b"}, "nome di alias non valido", "Uso: lombrivo init"},
         BadLine{{"init", "--url", "ftp://host/archivio"}, "Tipo di archivio sconosciuto: 'ftp'", "Uso: lombrivo init"},
+        BadLine{{"init", "--alias", "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"}, "un alias ha da 1 a 64 caratteri", "Uso: lombrivo init"},
+        BadLine{{"alias", "add", "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", "sqlite:/srv/a.sqlite"}, "un alias ha da 1 a 64 caratteri",
+                "lombrivo alias add NOME URL"},
+        BadLine{{"alias", "add", "Server", "postgresql://cassa@server/agenzia?schema=x;drop"},
+                "Nome di schema non valido nell'indirizzo dell'archivio: 'x;drop' (lettere, cifre e _ soltanto",
+                "lombrivo alias add NOME URL"},
+        BadLine{{"alias", "add", "Server", "postgresql://cassa@server/agenzia?schema=1lombrivo"},
+                "Nome di schema non valido nell'indirizzo dell'archivio: '1lombrivo'", "lombrivo alias add NOME URL"},
+        BadLine{{"alias", "add", "Server", "postgresql://cassa@server/agenzia?schema=ssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssss"},
+                "(lettere, cifre e _ soltanto, al più 63", "lombrivo alias add NOME URL"},
+        BadLine{{"init", "--url", "postgresql://cassa@server/agenzia?schema=a%20b"},
+                "Nome di schema non valido nell'indirizzo dell'archivio: 'a b'", "Uso: lombrivo init"},
         BadLine{{"alias"}, "manca l'operazione: list, add o remove", "Uso: lombrivo alias list"},
         BadLine{{"alias", "rename", "A", "B"}, "operazione sconosciuta: rename", "lombrivo alias remove NOME"},
         BadLine{{"alias", "add", "Prova"}, "mancano degli argomenti", "lombrivo alias add NOME URL"},
@@ -317,6 +337,25 @@ TEST_F(Lombrivo, TwoDemoArchivesAreIdentical)
 
 // --- alias -----------------------------------------------------------------------------------
 
+TEST_F(Lombrivo, AliasAddStoresAFileByItsAbsolutePlainPath)
+{
+    // Whatever folder the command ran from, every program finds the same file.
+    QDir(home()).mkpath(QStringLiteral("cassa/sotto"));
+    const QString sotto = inHome(QStringLiteral("cassa/sotto"));
+    Outcome r = lombrivo({QStringLiteral("alias"), QStringLiteral("add"), QStringLiteral("Relativo"),
+                          QStringLiteral("sqlite:../rel.sqlite")},
+                         sotto);
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    r = lombrivo({QStringLiteral("alias"), QStringLiteral("add"), QStringLiteral("Punti"),
+                  QStringLiteral("sqlite:") + inHome(QStringLiteral("cassa/./sotto/../p.sqlite"))});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    r = lombrivo({QStringLiteral("alias"), QStringLiteral("add"), QString(64, u'B'), QStringLiteral("sqlite:/srv/b.sqlite")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(aliasLines(), (QStringList{QString(64, u'B') + QStringLiteral("\tsqlite:/srv/b.sqlite"),
+                                          QStringLiteral("Punti\tsqlite:") + inHome(QStringLiteral("cassa/p.sqlite")),
+                                          QStringLiteral("Relativo\tsqlite:") + inHome(QStringLiteral("cassa/rel.sqlite"))}));
+}
+
 TEST_F(Lombrivo, AliasAddListAndRemove)
 {
     Outcome r = lombrivo({QStringLiteral("alias"), QStringLiteral("add"), QStringLiteral("Prova"),
@@ -509,15 +548,90 @@ TEST_F(Lombrivo, AnInitKilledAtAnyMomentLeavesNothingOrACompleteArchive)
             EXPECT_EQ(n, complete);
         }
 
-        // And init works again: it builds the archive, or registers the one that was
-        // complete, or says the alias is there.
+        // One stopped just after it stored the alias still waits for it.
+        bool waiting = false;
+        if (aliased) {
+            store::Session::instance().addAlias(QStringLiteral("Controllo"), QStringLiteral("sqlite:") + file);
+            waiting = !store::pendingAlias(store::Session::instance().connectionFor(QStringLiteral("Controllo"))).isEmpty();
+            store::Session::instance().reset();
+        }
+
+        // And init works again: it builds the archive, or finishes the one that was
+        // complete, or says the alias is there when that init had finished.
         const Outcome r = lombrivo(init);
-        EXPECT_EQ(r.code, aliased ? 1 : 0) << r.err.toStdString();
+        EXPECT_EQ(r.code, aliased && !waiting ? 1 : 0) << r.err.toStdString();
         EXPECT_TRUE(registered());
         EXPECT_EQ(registrations(), complete);
         EXPECT_TRUE(QDir(inHome(QStringLiteral("archives"))).entryList({QStringLiteral("*.init*")}, QDir::Files).isEmpty());
         cleanUp();
     }
 }
+
+// --- init stopped at its steps, on both backends ---------------------------------------------
+
+class InitStopped : public BackendTest {};
+
+TEST_P(InitStopped, TheNextInitFinishesOrRedoesItAndSaysSo)
+{
+    const auto withFault = [](const char *point) {
+        return [point](QProcess &p) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("MORAVISTA_FAULT"), QString::fromLatin1(point));
+            p.setProcessEnvironment(env);
+        };
+    };
+    const auto demoInit = [&](const QString &alias, const QString &url) {
+        return QStringList{QStringLiteral("init"), QStringLiteral("--alias"), alias, QStringLiteral("--url"), url,
+                           QStringLiteral("--demo")};
+    };
+    // The archive an init run to its end makes.
+    ASSERT_EQ(lombrivo(demoInit(QStringLiteral("Riferimento"), GetParam().freshUrl(QStringLiteral("rif")))).code, 0);
+    const QString complete = archiveText(QStringLiteral("Riferimento"));
+    ASSERT_GT(complete.size(), 10000);
+    store::Session::instance().reset();
+
+    struct Step {
+        const char *point;
+        bool aliasStored; // when the process stops
+    };
+    int n = 0;
+    for (const Step step : {Step{"init-built", false}, Step{"init-published", false}, Step{"init-alias-stored", true}}) {
+        SCOPED_TRACE(step.point);
+        const QString alias = QStringLiteral("Fermato%1").arg(++n);
+        const QStringList args = demoInit(alias, GetParam().freshUrl(alias.toLower()));
+        auto p = start(args, {}, QString(), withFault(step.point));
+        ASSERT_TRUE(p->waitForFinished(120000));
+        EXPECT_EQ(p->exitStatus(), QProcess::CrashExit);
+        EXPECT_EQ(p->exitCode(), SIGKILL);
+        EXPECT_EQ(!storedAliasUrl(alias).isEmpty(), step.aliasStored);
+
+        // The same init again: a complete archive that waits is finished, said as such;
+        // one that never got to its place is built again.
+        const Outcome r = lombrivo(args);
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        if (QString::fromLatin1(step.point) != u"init-built" || args.at(4).startsWith(u"postgresql")) {
+            EXPECT_TRUE(r.out.contains(QStringLiteral("init interrotto"))) << r.out.toStdString();
+        }
+        store::Session::instance().reset();
+        store::Connection &c = store::Session::instance().connectionForUrl(args.at(4));
+        EXPECT_EQ(store::pendingAlias(c), QString());
+        EXPECT_EQ(storedAliasUrl(alias), args.at(4));
+        EXPECT_TRUE(archiveText(c) == complete);
+        store::Session::instance().reset();
+        // And then it is an archive like any other: init again is refused.
+        EXPECT_EQ(lombrivo(args).code, 1);
+    }
+
+    // Stopped after its alias was stored, then opened by a program: the program finishes it.
+    const QStringList args = demoInit(QStringLiteral("Aperto"), GetParam().freshUrl(QStringLiteral("aperto")));
+    finish(*start(args, {}, QString(), withFault("init-alias-stored")));
+    freshEngine();
+    store::Connection &c = store::Session::instance().connectionFor(QStringLiteral("Aperto"));
+    EXPECT_EQ(store::pendingAlias(c), QString());
+    EXPECT_TRUE(archiveText(c) == complete);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, InitStopped, ::testing::ValuesIn(allBackends()),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -7,8 +7,13 @@
 #include "platform/Settings.h"
 #include "store/Connection.h"
 #include "store/Session.h"
+#include "store/agency/Schema.h"
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
+
+#include <unistd.h>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include "tools/lombrivo/Commands.h"
@@ -299,6 +304,157 @@ TEST_P(StornoCommand, AReversalWhileTheHistoricalArchiveIsLockedSucceedsAndItsMa
     r = lombrivotest::lombrivo({QStringLiteral("anticipi")});
     EXPECT_EQ(r.code, 0);
     EXPECT_TRUE(r.out.contains(QStringLiteral("Nessun esito in sospeso"))) << r.out.toStdString();
+}
+
+TEST_P(StornoCommand, TakesOnlyTheDigitsItDocuments)
+{
+    // What was typed is what is reversed: no sign, no blank, no other way of writing 10.
+    const auto line = [](const QString &cassa, const QString &numero, const QString &data) {
+        return QStringList{QStringLiteral("storno"), QStringLiteral("--cassa"), cassa, QStringLiteral("--numero"),
+                           numero, QStringLiteral("--data"), data, QStringLiteral("--si")};
+    };
+    const QString day = QStringLiteral("15/03/2026");
+    for (const char *bad : {" 10", "+10", "10 ", "1.2.3", "-1", "0x0A", "1e1", "\u0661\u0660", "\uFF11\uFF10", "9999999999"}) {
+        const QString n = QString::fromUtf8(bad);
+        SCOPED_TRACE(bad);
+        Outcome r = finish(*start(line(QStringLiteral("2"), n, day)));
+        EXPECT_EQ(r.code, 2);
+        EXPECT_TRUE(r.err.contains(QStringLiteral("--numero vuole un numero intero non negativo scritto in cifre"))) << r.err.toStdString();
+        r = finish(*start(line(n, QStringLiteral("3"), day)));
+        EXPECT_EQ(r.code, 2);
+        EXPECT_TRUE(r.err.contains(QStringLiteral("--cassa vuole un numero intero non negativo scritto in cifre"))) << r.err.toStdString();
+    }
+    for (const char *bad : {" 15/03/2026", "15/03/2026 ", "+15/03/2026", "15/+3/2026", "15/03/02026"}) {
+        SCOPED_TRACE(bad);
+        const Outcome r = finish(*start(line(QStringLiteral("2"), QStringLiteral("3"), QString::fromLatin1(bad))));
+        EXPECT_EQ(r.code, 2);
+        EXPECT_TRUE(r.err.contains(QStringLiteral("--data vuole una data GG/MM/AAAA valida"))) << r.err.toStdString();
+    }
+    EXPECT_EQ(counter(), 100);
+    EXPECT_EQ(countRows(L, QStringLiteral("Movimenti"), QStringLiteral("Stornato = ?"), {QVariant(true)}), 0);
+    // Written plainly, the same registration is reversed.
+    const Outcome r = finish(*start(line(QStringLiteral("02"), QStringLiteral("010"), QStringLiteral("15/3/2026"))));
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(countRows(L, QStringLiteral("Movimenti"), QStringLiteral("Cassa = 2 AND NumeroRegistrazione = 10 AND Stornato = ?"),
+                        {QVariant(true)}),
+              1);
+}
+
+// An archive the program does not understand is refused before anything is written,
+// naming it: a layout of a newer version, a header of two rows.
+struct Damage {
+    const char *name;
+    std::function<void()> apply;
+    const char *message;
+};
+
+TEST_P(StornoCommand, AnArchiveOfANewerVersionOrWithTwoHeadersIsNotWritten)
+{
+    const std::vector<Damage> damages = {
+        {"versione 99",
+         [] { store::Session::instance().connectionFor(L).execute(QStringLiteral("UPDATE SchemaInfo SET Valore = '99' WHERE Chiave = 'Versione'")); },
+         "archivio creato da una versione più recente: 'Lombrivo' ("},
+        {"due intestazioni",
+         [] { addRow(L, QStringLiteral("IntestazioneAgenzia.DB"), {{"CassaOperativa", 2}, {"NumRegCassa1", 500}}); },
+         "L'intestazione dell'agenzia (IntestazioneAgenzia) dell'archivio 'Lombrivo' ("},
+    };
+    const QString before = archiveText(L);
+    store::Session::instance().closeConnections();
+    for (const Damage &d : damages) {
+        SCOPED_TRACE(d.name);
+        const QString intact = archiveText(L);
+        d.apply();
+        const QString damaged = archiveText(L);
+        store::Session::instance().closeConnections();
+        const Outcome r = storno(2, 3, QStringLiteral("15/03/2026"), {QStringLiteral("--si")});
+        EXPECT_EQ(r.code, 2);
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(d.message))) << r.err.toStdString();
+        EXPECT_FALSE(r.out.contains(QStringLiteral("Registrazione stornata!"))) << r.out.toStdString();
+        EXPECT_EQ(archiveText(L), damaged);
+        // Put back for the next case.
+        if (QString::fromUtf8(d.name).startsWith(u"versione"))
+            store::Session::instance().connectionFor(L).execute(
+                QStringLiteral("UPDATE SchemaInfo SET Valore = '%1' WHERE Chiave = 'Versione'").arg(store::kSchemaVersion));
+        else
+            store::Session::instance().connectionFor(L).execute(
+                QStringLiteral("DELETE FROM IntestazioneAgenzia WHERE NumRegCassa1 = 500"));
+        EXPECT_EQ(archiveText(L), intact);
+        store::Session::instance().closeConnections();
+    }
+    EXPECT_EQ(archiveText(L), before);
+    EXPECT_EQ(counter(), 100);
+}
+
+TEST_P(StornoCommand, AReversalCommittedJustBeforeTheServerWentAwayIsASuccess)
+{
+    if (GetParam().name != std::string("PostgreSQL"))
+        GTEST_SKIP() << "a file has no connection that could drop";
+    // The connection drops right after the reversal's commit: the browser's refresh then
+    // fails, and that is a warning beside the new number.
+    const Outcome r = finish(*start({QStringLiteral("storno"), QStringLiteral("--cassa"), QStringLiteral("2"),
+                                     QStringLiteral("--numero"), QStringLiteral("3"), QStringLiteral("--data"),
+                                     QStringLiteral("15/03/2026"), QStringLiteral("--si")},
+                                    {}, QString(), [](QProcess &p) {
+                                        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+                                        env.insert(QStringLiteral("MORAVISTA_FAULT"), QStringLiteral("commit-connection-lost"));
+                                        p.setProcessEnvironment(env);
+                                    }));
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Registrazione stornata!"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Nuova registrazione: cassa 1 n. 101 del 14/12/2026"))) << r.out.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("La registrazione è stata stornata, ma l'elenco non si è potuto aggiornare"))) << r.err.toStdString();
+    // Committed indeed.
+    EXPECT_EQ(counter(), 101);
+    EXPECT_EQ(countRows(L, QStringLiteral("Movimenti"), QStringLiteral("Cassa = 2 AND NumeroRegistrazione = 3 AND MovimentoCheStorna = 101")), 1);
+}
+
+TEST_P(StornoCommand, AFullDiskIsSaidPlainlyWithTheArchivesName)
+{
+    if (GetParam().name != std::string("SQLite"))
+        GTEST_SKIP() << "the server's disk is the server's: its full-disk code is read like any other message";
+    // The archive on a small file system of its own (a tmpfs in a mount namespace of the
+    // command's), filled to the last page before the reversal starts.
+    const QString source = store::Session::instance().connectionFor(L).location().path;
+    store::Session::instance().closeConnections();
+    const QString disk = QDir(home()).absoluteFilePath(QStringLiteral("disco"));
+    ASSERT_TRUE(QDir().mkpath(disk));
+    const QString archive = disk + QStringLiteral("/lombrivo.sqlite");
+    {
+        QFile ini(QDir(home()).absoluteFilePath(QStringLiteral("engine.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write("[Aliases]\nLombrivo=sqlite:" + archive.toUtf8() + '\n');
+    }
+    // Full to the last page (the archive cannot even be opened for writing), and with a
+    // few KiB left (it opens, the reversal's write finds no room).
+    for (const int freeKiB : {0, 40}) {
+        SCOPED_TRACE(freeKiB);
+        const QString script = QStringLiteral(
+            "mount -t tmpfs -o size=1m tmpfs \"$1\" || exit 97\n"
+            "cp \"$2\" \"$1/lombrivo.sqlite\" || exit 98\n"
+            "dd if=/dev/zero of=\"$1/riempi\" bs=4096 2>/dev/null\n"
+            "[ \"$4\" -gt 0 ] && truncate -s -\"$4\"K \"$1/riempi\"\n"
+            "\"$3\" storno --cassa 2 --numero 3 --data 15/03/2026 --si\n"
+            "echo \"esito=$?\"\n"
+            "rm -f \"$1/riempi\"\n"
+            "sqlite3 \"$1/lombrivo.sqlite\" 'SELECT NumRegCassa1 FROM IntestazioneAgenzia; "
+            "SELECT COUNT(*) FROM Movimenti WHERE Stornato = 1;' | tr '\\n' ' '\n");
+        const QStringList unshare = ::geteuid() == 0 ? QStringList{QStringLiteral("-m")} : QStringList{QStringLiteral("-rm")};
+        QProcess p;
+        p.start(QStringLiteral("unshare"), unshare + QStringList{QStringLiteral("sh"), QStringLiteral("-c"), script,
+                                                                   QStringLiteral("sh"), disk, source, program(),
+                                                                   QString::number(freeKiB)});
+        ASSERT_TRUE(p.waitForFinished(120000));
+        const QString out = QString::fromUtf8(p.readAllStandardOutput()), err = QString::fromUtf8(p.readAllStandardError());
+        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() == 97 || p.error() == QProcess::FailedToStart)
+            GTEST_SKIP() << "no file system of the test's own could be mounted: " << err.toStdString();
+        ASSERT_EQ(p.exitCode(), 0) << err.toStdString();
+        EXPECT_TRUE(out.contains(QStringLiteral("esito=2"))) << out.toStdString() << err.toStdString();
+        EXPECT_TRUE(err.contains(QStringLiteral("'Lombrivo' (%1)").arg(archive))) << err.toStdString();
+        EXPECT_TRUE(err.contains(QStringLiteral("disco pieno"))) << err.toStdString();
+        EXPECT_FALSE(out.contains(QStringLiteral("Registrazione stornata!"))) << out.toStdString();
+        // Nothing half-written: the counter and the marks as they were.
+        EXPECT_TRUE(out.trimmed().endsWith(QStringLiteral("100 0"))) << out.toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StornoCommand, ::testing::ValuesIn(allBackends()),

@@ -4,6 +4,8 @@
 
 #include "../ledgerfeed/TransitoFixture.h"
 
+#include "store/agency/Schema.h"
+
 #include <QProcess>
 
 using namespace transitotest;
@@ -93,6 +95,10 @@ TEST_P(TransitoCommand, RefusalsAndErrors)
         {{"--dal", "01/03/2026", "--al", "31/03/2026", "--tipo", "stampa", "--dest", "/tmp"}, 2,
          "lombrivo: --dest vale solo per prova e definitiva"},
         {{"--dal", "31/02/2026", "--al", "31/03/2026", "--tipo", "stampa"}, 2, "lombrivo: --dal vuole una data GG/MM/AAAA"},
+        {{"--dal", " 01/03/2026", "--al", "31/03/2026", "--tipo", "definitiva", "--dest", "/tmp"}, 2,
+         "lombrivo: --dal vuole una data GG/MM/AAAA"},
+        {{"--dal", "01/03/2026", "--al", "+31/03/2026", "--tipo", "definitiva", "--dest", "/tmp"}, 2,
+         "lombrivo: --al vuole una data GG/MM/AAAA"},
         {{"--dal", "01/03/2026", "--al", "31/03/2026", "--tipo", "tutto"}, 2, "lombrivo: --tipo vuole stampa, prova o definitiva"},
         {{"--dal", "01/03/2026", "--al", "31/03/2026", "--tipo", "prova", "--dest", missing}, 2,
          "lombrivo: la cartella "},
@@ -115,6 +121,42 @@ TEST_P(TransitoCommand, LineThatDoesNotFitIsRefusedWithNothingWrittenOrMarked)
     EXPECT_FALSE(r.out.contains(QStringLiteral("Generazione effettuata!")));
     EXPECT_TRUE(filesIn(dest).isEmpty());
     EXPECT_EQ(unmarked(), 5);
+}
+
+TEST_P(TransitoCommand, AnArchiveOfANewerVersionOrWithTwoHeadersIsNotMarked)
+{
+    struct Damage {
+        const char *name;
+        const char *apply;
+        QString undo;
+        const char *message;
+    };
+    const Damage damages[] = {
+        {"versione 99", "UPDATE SchemaInfo SET Valore = '99' WHERE Chiave = 'Versione'",
+         QStringLiteral("UPDATE SchemaInfo SET Valore = '%1' WHERE Chiave = 'Versione'").arg(store::kSchemaVersion),
+         "lombrivo: errore dell'archivio: archivio creato da una versione più recente: 'Lombrivo' ("},
+        {"due intestazioni", "INSERT INTO IntestazioneAgenzia (CassaOperativa) VALUES (7)",
+         QStringLiteral("DELETE FROM IntestazioneAgenzia WHERE CassaOperativa = 7"),
+         "ha 2 righe invece di una"},
+    };
+    for (const Damage &d : damages) {
+        SCOPED_TRACE(d.name);
+        sql(QString::fromLatin1(d.apply));
+        store::Session::instance().closeConnections();
+        for (const char *tipo : {"stampa", "definitiva"}) {
+            const QString t = QString::fromLatin1(tipo);
+            const Outcome r = transito(t, t == u"stampa" ? QStringList() : QStringList{QStringLiteral("--dest"), dest});
+            EXPECT_EQ(r.code, 2) << tipo;
+            EXPECT_TRUE(r.err.contains(QString::fromUtf8(d.message))) << r.err.toStdString();
+        }
+        EXPECT_EQ(unmarked(), 4);
+        EXPECT_TRUE(filesIn(dest).isEmpty());
+        sql(d.undo);
+        store::Session::instance().closeConnections();
+    }
+    // Mended, the run goes through.
+    EXPECT_EQ(transito(QStringLiteral("definitiva"), {QStringLiteral("--dest"), dest}).code, 0);
+    EXPECT_EQ(unmarked(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, TransitoCommand, ::testing::ValuesIn(allBackends()),

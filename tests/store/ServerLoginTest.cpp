@@ -6,6 +6,9 @@
 #include "store/Connection.h"
 #include "store/Error.h"
 #include "store/Session.h"
+#include "store/postgres/PostgresDialect.h"
+
+#include <QSqlError>
 
 #include <QDir>
 #include <QFile>
@@ -108,6 +111,21 @@ TEST_F(ServerLogin, AnUnreachableServerIsNotALoginRefusal)
     EXPECT_TRUE(e.contains(QStringLiteral("Impossibile collegarsi al server PostgreSQL %1:%2").arg(url.host()).arg(url.port())))
         << e.toStdString();
     EXPECT_FALSE(e.contains(QStringLiteral("ha rifiutato l'accesso"))) << e.toStdString();
+}
+
+// The server's disk full comes as its SQLSTATE 53100 (no test can fill the disk of a
+// server whose role is no superuser): said plainly, with the archive's name.
+TEST(ServerErrors, ADiskFullOnTheServerIsSaidPlainly)
+{
+    const store::PostgresDialect dialect;
+    const QSqlError full(QStringLiteral("QPSQL: Unable to create query"),
+                         QStringLiteral("could not extend file \"base/16384/16385\": No space left on device"),
+                         QSqlError::StatementError, QStringLiteral("53100"));
+    const store::Dialect::ErrorText t = dialect.describeError(full);
+    EXPECT_TRUE(t.environment);
+    EXPECT_TRUE(t.text.startsWith(QStringLiteral("disco pieno"))) << t.text.toStdString();
+    const QSqlError other(QString(), QStringLiteral("syntax error"), QSqlError::StatementError, QStringLiteral("42601"));
+    EXPECT_FALSE(dialect.describeError(other).environment);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace lombrivo {
 
@@ -274,10 +275,15 @@ QString normalizedUrl(const QString &url)
     if (store::Location::carriesSecret(url))
         throw store::DatabaseError(QStringLiteral("l'indirizzo contiene una password, che non va nella configurazione: "
                                                   "indicarla nel file .pgpass dell'utente"));
-    const store::Location loc = store::Location::parse(url);
-    if (loc.scheme == u"sqlite" && QFileInfo(loc.path).isRelative())
-        return QStringLiteral("sqlite:") + QFileInfo(loc.path).absoluteFilePath();
-    return url;
+    store::Location loc = store::Location::parse(url);
+    if (loc.scheme == u"sqlite") {
+        // Stored absolute and plain: its meaning never depends on the folder a program
+        // starts from, and one file has one spelling.
+        loc.path = QDir::cleanPath(QFileInfo(loc.path).absoluteFilePath());
+        loc.url = QStringLiteral("sqlite:") + loc.path;
+    }
+    store::Dialect::forScheme(loc.scheme)->checkLocation(loc);
+    return loc.url;
 }
 
 QString storedAliasName(const QString &name)
@@ -299,13 +305,32 @@ QString aliasOrRefuse(const QString &name)
 
 void checkAliasName(const QString &name)
 {
-    // The name is a key of engine.ini and, for the default location, part of a file name.
-    static const QString forbidden = QStringLiteral("/\\=[];#\"");
-    bool ok = !name.trimmed().isEmpty() && name.trimmed() == name && !name.startsWith(u'.');
-    for (const QChar ch : name)
-        ok = ok && ch.isPrint() && !forbidden.contains(ch);
-    if (!ok)
-        throw UsageError(QStringLiteral("nome di alias non valido: '%1'").arg(name));
+    if (const QString why = store::Session::aliasNameProblem(name); !why.isEmpty())
+        throw UsageError(QStringLiteral("nome di alias non valido: '%1' (%2)").arg(name, why));
+}
+
+int digitsOption(const Args &a, const QString &option)
+{
+    // What is written is what is meant: " 10" or "+10" are not taken for 10 by a command
+    // that writes.
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,9}$"));
+    const QString text = a.value(option);
+    if (!digits.match(text).hasMatch())
+        throw UsageError(QStringLiteral("--%1 vuole un numero intero non negativo scritto in cifre (da 0 a 999999999), "
+                                        "non '%2'")
+                             .arg(option, text));
+    return text.toInt();
+}
+
+QDate dateOption(const Args &a, const QString &option)
+{
+    static const QRegularExpression form(QStringLiteral("^([0-9]{1,2})/([0-9]{1,2})/([0-9]{4})$"));
+    const QString text = a.value(option);
+    const QRegularExpressionMatch m = form.match(text);
+    const QDate d = m.hasMatch() ? QDate(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt()) : QDate();
+    if (!d.isValid() || d.year() < 1)
+        throw UsageError(QStringLiteral("--%1 vuole una data GG/MM/AAAA valida, non '%2'").arg(option, text));
+    return d;
 }
 
 } // namespace lombrivo

@@ -6,6 +6,7 @@
 
 #include "platform/Error.h"
 
+#include <QDate>
 #include <QList>
 #include <QMap>
 #include <QSet>
@@ -112,5 +113,12 @@ QString storedAliasName(const QString &name);
 QString aliasOrRefuse(const QString &name);
 // Refuses a name that cannot be an alias (usage error).
 void checkAliasName(const QString &name);
+// The value of an option that takes a whole number: digits 0-9 only, nothing before or
+// after (no sign, no blank), within the range of a desk or registration number; a usage
+// error otherwise.
+int digitsOption(const Args &a, const QString &option);
+// The value of an option that takes a date GG/MM/AAAA (day and month of one or two
+// digits, the year of four), nothing else; a usage error otherwise.
+QDate dateOption(const Args &a, const QString &option);
 
 } // namespace lombrivo

@@ -5,6 +5,7 @@
 #include "platform/Regional.h"
 #include "store/agency/Copy.h"
 #include "store/Connection.h"
+#include "store/Dialect.h"
 #include "store/Error.h"
 #include "store/Session.h"
 
@@ -21,18 +22,17 @@ int copiaCommand(const QStringList &words, Io &io)
     const QString from = aliasOrRefuse(a.positional().at(0));
     const QString to = aliasOrRefuse(a.positional().at(1));
     store::Session &session = store::Session::instance();
-    if (session.aliasUrl(from) == session.aliasUrl(to))
-        throw Refusal(QStringLiteral("gli alias '%1' e '%2' indicano lo stesso archivio (%3)")
-                          .arg(from, to, session.aliasUrl(from)));
     store::Connection &source = session.connectionFor(from);
     store::Connection &target = session.connectionFor(to);
+    // Two spellings of one file ("/./", a link) or of one server schema are one archive.
+    if (&source == &target || source.archiveIdentity() == target.archiveIdentity())
+        throw Refusal(QStringLiteral("gli alias '%1' e '%2' indicano lo stesso archivio (%3)")
+                          .arg(from, to, store::Location::redacted(session.aliasUrl(from))));
     QList<store::CopiedTable> copied;
     try {
         copied = store::copyArchive(source, target, a.has(QStringLiteral("sostituisci")));
-    } catch (const store::DatabaseError &e) {
-        if (e.message().contains(QStringLiteral("--sostituisci")))
-            throw Refusal(e.message());
-        throw;
+    } catch (const store::CopyRefused &e) {
+        throw Refusal(e.message());
     }
 
     const platform::Regional &regional = platform::Regional::current();

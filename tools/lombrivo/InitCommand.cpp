@@ -42,9 +42,9 @@ int countRegistrations(store::Connection &c)
     return n;
 }
 
-// An existing file at the place of the new archive: never overwritten. When it is the
-// complete archive of an init that was stopped before it stored the alias it asked for,
-// the registration is completed; anything else is refused.
+// An archive at the place of the new one: never overwritten. When it is the complete
+// archive of an init that was stopped before it stored the alias it asked for, the
+// registration is completed; anything else is refused.
 int existingArchive(const QString &alias, const QString &url, Io &io)
 {
     store::Session &session = store::Session::instance();
@@ -53,11 +53,42 @@ int existingArchive(const QString &alias, const QString &url, Io &io)
         throw Refusal(QStringLiteral("il file %1 esiste già: lombrivo init crea solo archivi nuovi")
                           .arg(store::Location::parse(url).path));
     if (store::pendingAlias(c) != alias)
-        throw Refusal(QStringLiteral("l'archivio %1 contiene già le tabelle dell'agenzia").arg(url));
+        throw Refusal(QStringLiteral("l'archivio %1 contiene già le tabelle dell'agenzia").arg(store::Location::redacted(url)));
     session.closeConnection(url);
     store::completeRegistration(alias, url);
     io.out << QStringLiteral("L'archivio %1, costruito da un init interrotto, era completo: registrato l'alias '%2'\n")
-                  .arg(url, alias);
+                  .arg(store::Location::redacted(url), alias);
+    return ExitOk;
+}
+
+// The alias is stored already. When it is this init's own, stopped after it stored the
+// alias, its archive is complete and only its mark is left to clear: finished here.
+// Anything else is refused.
+int storedAlias(const QString &existing, const QString &url, Io &io)
+{
+    store::Session &session = store::Session::instance();
+    const QString storedUrl = session.aliasUrl(existing);
+    const auto refuse = [&] {
+        return Refusal(QStringLiteral("l'alias '%1' esiste già (%2); per ricrearlo toglierlo prima con "
+                                      "'lombrivo alias remove %1'")
+                           .arg(existing, store::Location::redacted(storedUrl)));
+    };
+    if (storedUrl != url)
+        throw refuse();
+    store::Connection *c = nullptr;
+    try {
+        // By location, so that what is done here is said here.
+        c = &session.connectionForUrl(url);
+    } catch (const store::DatabaseError &) {
+        // No archive there to finish: the alias stands for something else.
+        throw refuse();
+    }
+    c->setAliasName(existing);
+    if (!store::finishPendingCreation(*c))
+        throw refuse();
+    io.out << QStringLiteral("L'archivio %1, costruito da un init interrotto dopo la registrazione dell'alias, era "
+                             "completo: ora è pronto\n")
+                  .arg(c->archiveLabel());
     return ExitOk;
 }
 
@@ -86,12 +117,6 @@ int initCommand(const QStringList &words, Io &io)
     if (historical)
         alias = kHistorical;
 
-    store::Session &session = store::Session::instance();
-    if (const QString existing = storedAliasName(alias); !existing.isEmpty())
-        throw Refusal(QStringLiteral("l'alias '%1' esiste già (%2); per ricrearlo toglierlo prima con "
-                                     "'lombrivo alias remove %1'")
-                          .arg(existing, session.aliasUrl(existing)));
-
     QString url;
     if (a.has(QStringLiteral("url"))) {
         try {
@@ -107,6 +132,8 @@ int initCommand(const QStringList &words, Io &io)
     }
     const store::Location loc = store::Location::parse(url);
 
+    if (const QString existing = storedAliasName(alias); !existing.isEmpty())
+        return storedAlias(existing, url, io);
     if (loc.scheme == u"sqlite") {
         const QFileInfo file(loc.path);
         if (file.isDir())
@@ -114,6 +141,14 @@ int initCommand(const QStringList &words, Io &io)
         if (!file.absoluteDir().exists())
             throw Failure(QStringLiteral("la cartella %1 non esiste").arg(file.absolutePath()));
         if (file.exists())
+            return existingArchive(alias, url, io);
+    } else {
+        // A server keeps no file to look at: the schema tells whether an archive stands
+        // there already (one an interrupted init left waiting for its alias, say).
+        store::Connection &c = store::Session::instance().connectionForUrl(url);
+        const bool tables = c.findTable(QStringLiteral("Movimenti")).has_value();
+        store::Session::instance().closeConnection(url);
+        if (tables)
             return existingArchive(alias, url, io);
     }
 

@@ -12,7 +12,6 @@
 #include "store/Table.h"
 
 #include <QMap>
-#include <QRegularExpression>
 
 #include <cstdio>
 
@@ -36,15 +35,6 @@ private:
     QMap<Text, QString> m_texts;
 };
 
-int positiveNumber(const Args &a, const QString &option)
-{
-    bool ok = false;
-    const int n = a.value(option).toInt(&ok);
-    if (!ok || n < 0)
-        throw UsageError(QStringLiteral("--%1 vuole un numero intero non negativo, non '%2'").arg(option, a.value(option)));
-    return n;
-}
-
 int operatingDesk()
 {
     store::Table header;
@@ -53,18 +43,6 @@ int operatingDesk()
     header.setTableName(QStringLiteral("IntestazioneAgenzia.DB"));
     header.open();
     return header.isEmpty() ? 0 : header.fieldByName(QStringLiteral("CassaOperativa")).asInteger();
-}
-
-// A date as GG/MM/AAAA (day and month of one or two digits, the year of four): nothing
-// else, so that no sign or stray character reaches the archive's filter.
-QDate commandDate(const QString &text)
-{
-    static const QRegularExpression form(QStringLiteral("^(\\d{1,2})/(\\d{1,2})/(\\d{4})$"));
-    const QRegularExpressionMatch m = form.match(text.trimmed());
-    if (!m.hasMatch())
-        return QDate();
-    const QDate d(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
-    return d.year() >= 1 ? d : QDate();
 }
 
 bool yes(const QString &answer)
@@ -87,11 +65,9 @@ int stornoCommand(const QStringList &args, Io &io)
     for (const char *o : {"cassa", "numero", "data"})
         if (!a.has(QString::fromLatin1(o)))
             throw UsageError(QStringLiteral("manca l'opzione --%1").arg(QString::fromLatin1(o)));
-    const int cassa = positiveNumber(a, QStringLiteral("cassa"));
-    const int numero = positiveNumber(a, QStringLiteral("numero"));
-    const QDate data = commandDate(a.value(QStringLiteral("data")));
-    if (!data.isValid())
-        throw UsageError(QStringLiteral("--data vuole una data GG/MM/AAAA valida, non '%1'").arg(a.value(QStringLiteral("data"))));
+    const int cassa = digitsOption(a, QStringLiteral("cassa"));
+    const int numero = digitsOption(a, QStringLiteral("numero"));
+    const QDate data = dateOption(a, QStringLiteral("data"));
 
     // The boxes of the viewer, on the terminal.
     const bool answerYes = a.has(QStringLiteral("si"));

@@ -22,14 +22,6 @@ QString count(int n, const char *one, const char *many)
     return QStringLiteral("%1 %2").arg(n).arg(QString::fromUtf8(n == 1 ? one : many));
 }
 
-QDate dateOption(const Args &a, const QString &option)
-{
-    const QDate d = QDate::fromString(a.value(option), QStringLiteral("d/M/yyyy"));
-    if (!d.isValid())
-        throw UsageError(QStringLiteral("--%1 vuole una data GG/MM/AAAA valida, non '%2'").arg(option, a.value(option)));
-    return d;
-}
-
 } // namespace
 
 int transitoCommand(const QStringList &args, Io &io)
