@@ -302,10 +302,11 @@ ImportReport importParadoxFolder(const QString &folder, Connection &to, const Im
         throw ImportRefused(QStringLiteral("La cartella %1 non esiste").arg(folder));
     if (!dir.isReadable() || !dir.isExecutable())
         throw ImportRefused(QStringLiteral("La cartella %1 non si può leggere").arg(folder));
-    if (!to.findTable(QStringLiteral("Movimenti")))
+    const ArchiveKind kind = archiveKind(to);
+    if (kind == ArchiveKind::None)
         throw ImportRefused(QStringLiteral("L'archivio %1 non ha le tabelle dell'agenzia: crearlo prima con lombrivo init")
                                 .arg(to.archiveLabel()));
-    const bool historical = isHistoricalArchive(to);
+    const bool historical = kind == ArchiveKind::Historical;
 
     // Every table and field is checked before anything is written, and every problem told.
     ImportReport report;
@@ -342,6 +343,11 @@ ImportReport importParadoxFolder(const QString &folder, Connection &to, const Im
             continue;
         }
         matchFields(plan, problems);
+        // One row holds the desks' counters and working dates: the programs refuse another count.
+        if (s.name == u"IntestazioneAgenzia" && plan.file->recordCount() != 1)
+            problems << QStringLiteral("la tabella %1 ha %2 righe: ne serve una, con i contatori e le date delle casse")
+                            .arg(plan.file->path())
+                            .arg(plan.file->recordCount());
         plans.push_back(std::move(plan));
     }
     for (auto it = files.cbegin(); it != files.cend(); ++it)
@@ -356,6 +362,14 @@ ImportReport importParadoxFolder(const QString &folder, Connection &to, const Im
                             + problems.join(QStringLiteral("\n  ")));
 
     Transaction writing(to);
+    // An archive of a newer layout would keep what this program does not know of.
+    try {
+        checkWritable(to);
+    } catch (const ImportRefused &) {
+        throw;
+    } catch (const DatabaseError &e) {
+        throw ImportRefused(e.message());
+    }
     // Checked under the archive's write lock: a desk or another import may have written.
     QStringList present;
     for (const TableSchema &s : agencySchema())
@@ -377,10 +391,6 @@ ImportReport importParadoxFolder(const QString &folder, Connection &to, const Im
         table.skippedFields = plan.skipped;
         importTable(plan, to, table, options);
         report.tables << table;
-        if (plan.schema->name == u"IntestazioneAgenzia" && table.readRows != 1)
-            report.notes << QStringLiteral("%1 ha %2 righe: i programmi ne leggono una sola")
-                                .arg(QFileInfo(table.file).fileName())
-                                .arg(table.readRows);
         // A rolled-back trial leaves the identities alone: a server's sequence would not go
         // back with it.
         if (!options.trial) {

@@ -393,6 +393,9 @@ TEST_P(ImportaCommand, RefusalsNameTheTableAndLeaveTheArchiveEmpty)
              });
          },
          1, {"La tabella " + path("CausaliMastrino.DB") + ", record 2: il campo Descrizione vale", "40 caratteri"}},
+        {"an agency header of two rows",
+         [&] { rewrite("IntestazioneAgenzia", [](FixtureTable &t) { t.rows << t.rows.first(); }); }, 1,
+         {"la tabella " + path("IntestazioneAgenzia.DB") + " ha 2 righe: ne serve una"}},
         {"a password", [&] {
              rewrite({}, {});
              ParadoxWriter w(path("Titoli.db"), liveFolder()[4].fields);
