@@ -3,6 +3,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Drives.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -43,6 +44,7 @@ TDirectoryListBox::TDirectoryListBox(QWidget *parent)
     layout->addWidget(m_list);
     setFocusProxy(m_list);
     m_list->setObjectName(QStringLiteral("dlLista"));
+    m_list->setAccessibleName(QStringLiteral("Cartelle"));
     m_list->setUniformItemSizes(true);
     m_list->setIconSize(QSize(16, 14));
     m_list->setStyleSheet(QStringLiteral("QListWidget::item { height: 16px; }"));
@@ -142,6 +144,7 @@ TFrmSceltaDrive::TFrmSceltaDrive(QWidget *parent)
     cbdr = new QComboBox(Panel1);
     cbdr->setObjectName(QStringLiteral("cbdr"));
     cbdr->setGeometry(6, 46, 397, 19);
+    cbdr->view()->setAccessibleName(QStringLiteral("Unità"));
     dl = new TDirectoryListBox(Panel1);
     dl->setObjectName(QStringLiteral("dl"));
     dl->setGeometry(6, 68, 399, 185);

@@ -205,6 +205,9 @@ TFrmStampaCoge::TFrmStampaCoge(TDmTransitoCoge &dm, QWidget *parent)
     Al = new TVelDateEdit(Panel2);
     Al->setObjectName(QStringLiteral("Al"));
     Al->setGeometry(558, 14, 121, 21);
+    // The captions name the dates for a reader.
+    Label1->setBuddy(Dal);
+    Label2->setBuddy(Al);
 
     rgTipo = new TRadioGroup(QStringLiteral("Tipo di Stampa"),
                              {QStringLiteral("Solo stampa"), QStringLiteral("Stampa di Prova e generazione file per Coge"),

@@ -89,6 +89,10 @@ TFrmSupportoTecnico::TFrmSupportoTecnico(QWidget *parent)
     connect(Color95Button2, &TColor95Button::clicked, this, &TFrmSupportoTecnico::Color95Button2Click);
     connect(Color95Button1, &TColor95Button::clicked, this, &TFrmSupportoTecnico::Color95Button1Click);
 
+    // The captions name the fields for a reader.
+    Label2->setBuddy(Edit1);
+    Label3->setBuddy(Memo1);
+
     setTabOrder(Edit1, Memo1);
     Edit1->setFocus();
 }

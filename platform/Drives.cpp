@@ -1,10 +1,8 @@
 #include "Drives.h"
-#include "Paths.h"
 #include "Settings.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSettings>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -53,9 +51,7 @@ QList<QChar> Drives::letters()
 {
     QList<QChar> out{u'A', u'C'};
     // Further drives are whatever letters the settings map.
-    QSettings s(Paths::settingsFile(), QSettings::IniFormat);
-    s.beginGroup(QStringLiteral("Drives"));
-    for (const QString &key : s.childKeys()) {
+    for (const QString &key : Settings::keys(QStringLiteral("Drives"))) {
         if (key.size() != 1)
             continue;
         const QChar l = upper(key.at(0));

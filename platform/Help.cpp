@@ -1,5 +1,6 @@
 #include "Help.h"
 #include "Dialogs.h"
+#include "Paths.h"
 #include "Settings.h"
 
 #include <QCoreApplication>
@@ -195,16 +196,8 @@ QString Help::suiteHelpFile()
     const QString folder = Settings::value(QStringLiteral("Help/Folder")).toString();
     if (!folder.isEmpty())
         return QDir(folder).absoluteFilePath(name);
-    // Installed beside the programs: bin/ and help/ are sisters.
-    const QDir appDir(QCoreApplication::applicationDirPath());
-    const QString beside = appDir.absoluteFilePath(QStringLiteral("../help/") + name);
-    if (!resolveCaseInsensitive(beside).isEmpty())
-        return QDir::cleanPath(beside);
-#ifdef MORAVISTA_HELP_DIR
-    return QDir(QStringLiteral(MORAVISTA_HELP_DIR)).absoluteFilePath(name);
-#else
-    return QDir::cleanPath(beside);
-#endif
+    // The pages installed with the programs, found from where they run.
+    return QDir(Paths::dataDir()).absoluteFilePath(QStringLiteral("help/") + name);
 }
 
 HelpWindow *Help::window()

@@ -3,14 +3,45 @@
 #include "Files.h"
 #include "Paths.h"
 
+#include <QDir>
 #include <QSettings>
 
 namespace platform {
 
+namespace {
+
+// The user's file first, then the administrator's, most important first.
+QStringList layers()
+{
+    QStringList files{Paths::settingsFile()};
+    for (const QString &dir : Paths::systemConfigDirs())
+        files << QDir(dir).absoluteFilePath(QStringLiteral("moravista.ini"));
+    return files;
+}
+
+} // namespace
+
 QVariant Settings::value(const QString &key, const QVariant &fallback)
 {
-    QSettings s(Paths::settingsFile(), QSettings::IniFormat);
-    return s.value(key, fallback);
+    for (const QString &file : layers()) {
+        const QSettings s(file, QSettings::IniFormat);
+        if (s.contains(key))
+            return s.value(key);
+    }
+    return fallback;
+}
+
+QStringList Settings::keys(const QString &group)
+{
+    QStringList out;
+    for (const QString &file : layers()) {
+        QSettings s(file, QSettings::IniFormat);
+        s.beginGroup(group);
+        for (const QString &key : s.childKeys())
+            if (!out.contains(key))
+                out << key;
+    }
+    return out;
 }
 
 void Settings::setValue(const QString &key, const QVariant &value)

@@ -34,6 +34,8 @@ TFrmRicercaCodice::TFrmRicercaCodice(const QString &nome, const QString &titolo,
 
     DBGrid1 = new TDBGrid(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    // Named by the title without its hint of the keys.
+    DBGrid1->setAccessibleName(titolo.section(QStringLiteral("  "), 0, 0).trimmed());
     DBGrid1->setGeometry(0, 0, 505, 277);
     DBGrid1->setDataSource(&codici);
     DBGrid1->setReadOnly(true);

@@ -45,6 +45,7 @@ QToolButton *pulsanteCodici(QWidget *parent, const char *nome, int x, int y)
     // A speed button: it never takes the focus from the field beside it.
     b->setFocusPolicy(Qt::NoFocus);
     b->setToolTip(QStringLiteral("Elenco dei codici"));
+    b->setAccessibleName(b->toolTip());
     return b;
 }
 
@@ -142,6 +143,12 @@ TFrmRicercaMovimenti::TFrmRicercaMovimenti(TDmRilevo &dm, bool primaAttivazione,
     Color95Button1->setCaption(QStringLiteral("Avvia &Ricerca"));
     Color95Button1->setColor(kAcciaio);
     Color95Button1->setGlyph(immagine("ricerca"));
+
+    // Each caption names its field for a reader.
+    const std::pair<QLabel *, QWidget *> nomi[] = {{Label1, EdCassa}, {Label2, EdReg}, {Label3, edData},
+                                                   {Label4, EdCau},   {Label5, EdZona}, {Label6, edAgente}};
+    for (const auto &[label, campo] : nomi)
+        label->setBuddy(campo);
 
     setTabOrder(EdCassa, EdReg);
     setTabOrder(EdReg, edData);

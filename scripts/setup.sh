@@ -12,6 +12,9 @@ PACKAGES=(
   fonts-liberation poppler-utils
   postgresql postgresql-client libpq-dev
   xvfb xauth libxcb1-dev libxcb-xtest0-dev qt6-qpa-plugins
+  dbus-daemon at-spi2-core gir1.2-atspi-2.0 python3-gi
+  # the Debian package: its checks, and the window of the installed menu
+  dpkg-dev desktop-file-utils appstream lintian x11-utils
 )
 
 missing=()

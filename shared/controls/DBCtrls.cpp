@@ -177,8 +177,13 @@ void TDBEdit::doExit()
 void TDBEdit::paintRecord(QPainter &p)
 {
     const store::Field *f = Field();
-    paintLineEditRecord(this, p, f ? withCharCase(fieldDisplayText(*f), m_charCase) : QString(), recordBase(), recordInk(),
-                        f ? fieldAlignment(*f) : alignment(), m_face);
+    paintLineEditRecord(this, p, recordText(), recordBase(), recordInk(), f ? fieldAlignment(*f) : alignment(), m_face);
+}
+
+QString TDBEdit::recordText() const
+{
+    const store::Field *f = Field();
+    return f ? withCharCase(fieldDisplayText(*f), m_charCase) : QString();
 }
 
 // --- TDBText -------------------------------------------------------------------------------
@@ -230,6 +235,12 @@ void TDBText::showField()
         adjustSize();
 }
 
+QString TDBText::recordText() const
+{
+    const store::Field *f = Field();
+    return f ? fieldDisplayText(*f) : QString();
+}
+
 void TDBText::paintRecord(QPainter &p)
 {
     if (autoFillBackground())
@@ -251,11 +262,9 @@ void TDBText::paintRecord(QPainter &p)
         if (a & Qt::AlignBottom)
             r.setBottom(r.bottom() - in);
     }
-    const store::Field *f = Field();
     p.save();
     p.setFont(font());
-    style()->drawItemText(&p, r, int(a), palette(), isEnabled(), f ? fieldDisplayText(*f) : QString(),
-                          foregroundRole());
+    style()->drawItemText(&p, r, int(a), palette(), isEnabled(), recordText(), foregroundRole());
     p.restore();
 }
 
@@ -329,14 +338,17 @@ bool TDBDateEdit::doExit()
     return TDateEdit::doExit();
 }
 
-void TDBDateEdit::paintRecord(QPainter &p)
+QString TDBDateEdit::recordText() const
 {
     const store::Field *f = Field();
     const QDate d = f && !f->isNull() ? f->asDate() : QDate();
-    QString text;
-    if (d.isValid() && d != platform::zeroDate()) {
-        text = d.toString(fieldFormat());
-    } else {
+    return d.isValid() && d != platform::zeroDate() ? d.toString(fieldFormat()) : QString();
+}
+
+void TDBDateEdit::paintRecord(QPainter &p)
+{
+    QString text = recordText();
+    if (text.isEmpty()) {
         // The empty mask: the separators alone.
         for (QChar c : fieldFormat())
             text += (c == u'd' || c == u'M' || c == u'y') ? QChar(u' ') : c;

@@ -51,6 +51,7 @@ public:
     void setCharCase(TEditCharCase charCase);
 
     void paintRecord(QPainter &p) override;
+    QString recordText() const override;
 
     // The form's handler of each typed character (may change or swallow it).
     KeyPressHandler OnKeyPress;
@@ -107,6 +108,7 @@ public:
     void setFontColor(const QColor &c);
 
     void paintRecord(QPainter &p) override;
+    QString recordText() const override;
 
 private:
     void showField();
@@ -128,6 +130,7 @@ public:
     using TFieldControl::setReadOnly;
 
     void paintRecord(QPainter &p) override;
+    QString recordText() const override;
 
 protected:
     bool doExit() override;

@@ -58,6 +58,7 @@ TDateEdit::TDateEdit(QWidget *parent)
     m_button->setIcon(icon);
     m_button->setIconSize(QSize(13, 12));
     m_button->setToolTip(QStringLiteral("Calendario"));
+    m_button->setAccessibleName(m_button->toolTip());
     connect(m_button, &QToolButton::clicked, this, &TDateEdit::openCalendar);
     applyFormat();
     resize(121, 21);

@@ -2,6 +2,7 @@
 #include "common/TestSupport.h"
 
 #include "platform/Drives.h"
+#include "platform/Paths.h"
 #include "platform/ReplacingFile.h"
 #include "platform/Settings.h"
 
@@ -58,6 +59,41 @@ protected:
     }
     QString c;
 };
+
+// The administrator's moravista.ini (XDG_CONFIG_DIRS, /etc/xdg/moravista) gives the
+// defaults of every account; the user's file wins, also with an empty value, and the
+// first administrator's folder wins over the next.
+TEST(AdministratorSettings, ReadAfterTheUsersWhoseValuesWin)
+{
+    const QString first = under(QStringLiteral("prima")), second = under(QStringLiteral("seconda"));
+    qputenv("XDG_CONFIG_DIRS", (first + u':' + second + QStringLiteral(":relativa")).toLocal8Bit());
+    EXPECT_EQ(platform::Paths::systemConfigDirs(),
+              (QStringList{first + QStringLiteral("/moravista"), second + QStringLiteral("/moravista")}));
+    QDir().mkpath(first + QStringLiteral("/moravista"));
+    QDir().mkpath(second + QStringLiteral("/moravista"));
+    put(first + QStringLiteral("/moravista/moravista.ini"),
+        "[Mail]\nCommand=/usr/sbin/sendmail -t -i\nSender=cassa@agenzia.it\n[Drives]\nB=/srv/b\n");
+    put(second + QStringLiteral("/moravista/moravista.ini"),
+        "[Mail]\nCommand=/altro\nTimeout=30\n[Support]\nAddress=assistenza@esempio.it\n");
+    platform::Settings::setValue(QStringLiteral("Mail/Sender"), QString());
+    platform::Settings::setValue(QStringLiteral("Mail/Timeout"), 90);
+
+    const std::vector<std::pair<QString, QVariant>> cases = {
+        {QStringLiteral("Mail/Command"), QStringLiteral("/usr/sbin/sendmail -t -i")},
+        {QStringLiteral("Mail/Sender"), QString()},
+        {QStringLiteral("Mail/Timeout"), 90},
+        {QStringLiteral("Support/Address"), QStringLiteral("assistenza@esempio.it")},
+        {QStringLiteral("Support/Name"), QStringLiteral("<nessuno>")},
+    };
+    for (const auto &[key, expected] : cases)
+        EXPECT_EQ(platform::Settings::value(key, QStringLiteral("<nessuno>")).toString(), expected.toString())
+            << key.toStdString();
+    // A drive the administrator maps is a drive of every account.
+    EXPECT_TRUE(Drives::exists(u'B'));
+    EXPECT_EQ(Drives::folder(u'B'), QStringLiteral("/srv/b"));
+    // Only the user's file is written.
+    EXPECT_FALSE(contents(first + QStringLiteral("/moravista/moravista.ini")).contains("90"));
+}
 
 TEST_F(DrivesTest, LettersFoldersAndReadiness)
 {

@@ -4,6 +4,8 @@
 #include "store/Error.h"
 #include "store/Session.h"
 
+#include "platform/CommandLine.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -208,6 +210,16 @@ QString usage()
             text += QStringLiteral("  ") + line + u'\n';
     text += QStringLiteral("  lombrivo help [COMANDO]\n"
                            "\n"
+                           "Opzioni:\n"
+                           "  -h, --help     mostra questo aiuto; lombrivo COMANDO --help (o lombrivo help\n"
+                           "                 COMANDO) mostra l'aiuto del comando con le sue opzioni\n"
+                           "  -v, --version  mostra la versione ed esce\n"
+                           "\n"
+                           "Gli alias degli archivi stanno in engine.ini: prima quello dell'amministratore\n"
+                           "(/etc/xdg/moravista/engine.ini, comune a tutti gli utenti), poi quello dell'utente\n"
+                           "(~/.config/moravista/engine.ini, o nella cartella indicata da MORAVISTA_HOME), che\n"
+                           "prevale; lombrivo alias cambia solo quello dell'utente.\n"
+                           "\n"
                            "Esce con 0 se tutto è andato bene, 1 se l'operazione è stata rifiutata,\n"
                            "2 per un errore (argomenti sbagliati, errore dell'archivio).\n");
     return text;
@@ -242,6 +254,10 @@ int run(const QStringList &arguments, Io &io)
             } else {
                 io.out << usage();
             }
+            return ExitOk;
+        }
+        if (name == u"--version" || name == u"-v") {
+            io.out << platform::versionText(QStringLiteral("lombrivo"));
             return ExitOk;
         }
         command = findCommand(name);
