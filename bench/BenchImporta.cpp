@@ -277,7 +277,9 @@ int main(int argc, char **argv)
 
     const QString archive = QDir(home.path()).filePath(QStringLiteral("importa.sqlite"));
     std::vector<double> ours, theirs;
-    size_t heapGrowth = 0;
+    // The heap once the first rows are in, and at its highest after: flat when the second
+    // does not grow with the rows streamed between them.
+    size_t heapStart = 0, heapGrowth = 0, heapLater = 0;
     long long rows = 0;
     for (int run = 0; run < repeat; ++run) {
         emptyArchive(archive);
@@ -287,12 +289,19 @@ int main(int argc, char **argv)
         store::Session::instance().reset();
         store::Connection &c = store::Session::instance().connectionForUrl(QStringLiteral("sqlite:") + archive, QString());
         const size_t before = bench::heapInUse();
-        size_t peak = before;
+        size_t first = 0, peak = before;
         store::ImportOptions options;
-        options.progress = [&](const QString &, qint64, qint64) { peak = std::max(peak, bench::heapInUse()); };
+        options.progress = [&](const QString &, qint64, qint64) {
+            const size_t now = bench::heapInUse();
+            if (first == 0)
+                first = now;
+            peak = std::max(peak, now);
+        };
         store::ImportReport report;
         ours.push_back(bench::seconds([&] { report = store::importParadoxFolder(folder, c, options); }));
+        heapStart = std::max(heapStart, first > before ? first - before : 0);
         heapGrowth = std::max(heapGrowth, peak - before);
+        heapLater = std::max(heapLater, first ? peak - first : 0);
         rows = 0;
         for (const store::ImportedTable &t : report.tables)
             rows += t.writtenRows;
@@ -302,8 +311,10 @@ int main(int argc, char **argv)
     std::printf("importa: %lld rows of %d registrations in %.2f s; pxlib read + SQLite C API inserts %.2f s; "
                 "ratio %.2fx (goal <= 1.5x)\n",
                 rows, registrations, a, b, a / b);
-    std::printf("importa: heap held while streaming %.1f MB (%.0f bytes a row)\n", double(heapGrowth) / 1048576.0,
-                rows ? double(heapGrowth) / double(rows) : 0.0);
+    std::printf("importa: heap held %.1f MB after the first 4096 rows, at most %.1f MB in all; %.1f MB more over "
+                "the other %lld rows (%.2f bytes a row)\n",
+                double(heapStart) / 1048576.0, double(heapGrowth) / 1048576.0, double(heapLater) / 1048576.0,
+                rows - 4096, rows > 4096 ? double(heapLater) / double(rows - 4096) : 0.0);
     QFile::remove(archive);
     return 0;
 }

@@ -5,12 +5,15 @@
 #include "LombrivoProcess.h"
 #include "rilevo/RilevoFixture.h"
 
+#include "ledgerfeed/UDMTransitoCoge.h"
+
 #include "store/agency/Schema.h"
 #include "store/Session.h"
 #include "store/Table.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 using namespace testsupport;
@@ -308,6 +311,19 @@ TEST_P(ImportaCommand, TheLiveFolderComesInWholeAndRilevoShowsItsTotals)
     }
     store::Session::instance().reset();
 
+    // The transit finds the ledger line not yet transferred (the reversal's) and writes it.
+    {
+        TDmTransitoCoge transit;
+        ASSERT_TRUE(transit.ApriSelezione(D, D));
+        EXPECT_EQ(transit.QCoge.fieldByName("NumeroRegistrazione").asInteger(), 3);
+        EXPECT_DOUBLE_EQ(transit.QCoge.fieldByName("ImportoUscita").asFloat(), 80.0);
+        EXPECT_EQ(transit.QCoge.fieldByName("DaAvConto").asString(), QStringLiteral("a"));
+        EXPECT_EQ(transit.GeneraFileCoge(home(), false), 1);
+        EXPECT_TRUE(QFile::exists(QDir(home()).filePath(QStringLiteral("Coge"))));
+        transit.ChiudiSelezione();
+    }
+    store::Session::instance().reset();
+
     // Now the archive holds data: refused, even for a trial, unless told to replace it.
     const QString before = archiveText(L);
     r = importa(L, {QStringLiteral("--prova")});
@@ -437,13 +453,58 @@ TEST_P(ImportaCommand, RefusalsNameTheTableAndLeaveTheArchiveEmpty)
         EXPECT_EQ(registrations(L), 0);
     }
 
+    // Nor an archive of a newer layout: what this program does not know of would be lost.
+    rewrite({}, {});
+    store::Session::instance().connectionFor(L).execute(
+        QStringLiteral("UPDATE SchemaInfo SET Valore = '99' WHERE Chiave = 'Versione'"));
+    store::Session::instance().closeConnections();
+    Outcome r = importa(L);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("archivio creato da una versione più recente: 'Lombrivo'")))
+        << r.err.toStdString();
+    EXPECT_EQ(registrations(L), 0);
+
     // Neither a folder nor an alias that does not exist.
-    Outcome r = lombrivo({QStringLiteral("importa"), path("nessuna"), L});
+    r = lombrivo({QStringLiteral("importa"), path("nessuna"), L});
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains(QStringLiteral("La cartella %1 non esiste").arg(path("nessuna")))) << r.err.toStdString();
     r = importa(QStringLiteral("Nessuno"));
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains(QStringLiteral("l'alias 'Nessuno' non esiste"))) << r.err.toStdString();
+}
+
+// A long table tells on standard error how far it has come, a line every tenth of the
+// records its header counts; the short ones say nothing.
+TEST_P(ImportaCommand, LongTablesTellTheirProgress)
+{
+    constexpr int zones = 120000;
+    QList<FixtureTable> tables = liveFolder();
+    for (FixtureTable &t : tables)
+        if (t.name == u"Zone") {
+            t.fields[0].kind = store::ParadoxTable::LongInteger;
+            t.rows.clear();
+            for (int z = 1; z <= zones; ++z)
+                t.rows << Row{{"CodiceZona", z}, {"Descrizione", QStringLiteral("Zona %1").arg(z)}};
+        }
+    writeFolder(folder, tables);
+    init();
+
+    const Outcome r = importa(L);
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("\nZone\t%1 righe\t%1 righe\n").arg(zones))) << r.out.toStdString();
+    const QStringList lines = r.err.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 10) << r.err.toStdString();
+    qint64 before = 0;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("^Zone\\.db: (\\d+) record letti di %1$").arg(zones)).match(lines.at(i));
+        ASSERT_TRUE(m.hasMatch()) << lines.at(i).toStdString();
+        const qint64 read = m.captured(1).toLongLong();
+        EXPECT_GE(read * 10, qint64(i + 1) * zones) << lines.at(i).toStdString();
+        EXPECT_GT(read, before);
+        before = read;
+    }
+    EXPECT_EQ(before, zones);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ImportaCommand, ::testing::ValuesIn(allBackends()),
