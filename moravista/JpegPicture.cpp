@@ -76,10 +76,19 @@ bool decodeInto(const QByteArray &data, QImage *out, char *message)
         return false;
     }
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
-    cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+    // Straight into the 32-bit pixels the screen takes, where the library can: no copy
+    // converting three bytes a pixel into four when the picture is first shown.
+#if defined(JCS_ALPHA_EXTENSIONS)
+    const J_COLOR_SPACE rgb32 = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRA : JCS_EXT_ARGB;
+    const QImage::Format rgbFormat = QImage::Format_RGB32;
+#else
+    const J_COLOR_SPACE rgb32 = JCS_RGB;
+    const QImage::Format rgbFormat = QImage::Format_RGB888;
+#endif
+    cinfo.out_color_space = cmyk ? JCS_CMYK : rgb32;
     jpeg_start_decompress(&cinfo);
     const unsigned width = cinfo.output_width;
-    *out = QImage(int(width), int(cinfo.output_height), cmyk ? QImage::Format_RGB32 : QImage::Format_RGB888);
+    *out = QImage(int(width), int(cinfo.output_height), cmyk ? QImage::Format_RGB32 : rgbFormat);
     if (out->isNull()) {
         std::snprintf(message, JMSG_LENGTH_MAX, "Memoria insufficiente per l'immagine");
         jpeg_destroy_decompress(&cinfo);
@@ -151,7 +160,7 @@ bool JpegPicture::loadFromData(const QByteArray &data)
     }
     m_error.clear();
     m_picture = std::move(image);
-    rescale();
+    m_scaled = QPixmap();
     update();
     return true;
 }
@@ -161,16 +170,21 @@ void JpegPicture::setStretch(bool stretch)
     if (stretch == m_stretch)
         return;
     m_stretch = stretch;
-    rescale();
+    m_scaled = QPixmap();
     update();
 }
 
+// Made when painted: a picture loaded before the control has its size (as a form is
+// built) is scaled once, to the size it is shown at.
 void JpegPicture::rescale()
 {
     if (m_picture.isNull() || size().isEmpty()) {
         m_scaled = QPixmap();
         return;
     }
+    const QSize wanted = m_stretch ? size() : m_picture.size();
+    if (!m_scaled.isNull() && m_scaled.size() == wanted)
+        return;
     const QImage shown = m_stretch && m_picture.size() != size()
         ? m_picture.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
         : m_picture;
@@ -180,11 +194,13 @@ void JpegPicture::rescale()
 void JpegPicture::resizeEvent(QResizeEvent *e)
 {
     QWidget::resizeEvent(e);
-    rescale();
+    if (m_stretch)
+        m_scaled = QPixmap();
 }
 
 void JpegPicture::paintEvent(QPaintEvent *)
 {
+    rescale();
     QPainter p(this);
     // What the picture leaves uncovered shows the owner's colour.
     if (m_scaled.isNull() || m_scaled.size() != size())

@@ -173,7 +173,7 @@ struct Grammar {
     QStringList words;
     QStringList options;
     QList<QPair<QString, QString>> values; // option, "files" | "dirs" | "a b c" | "" (typed)
-    bool aliases = false;                  // positional alias names (DA A, NOME)
+    bool aliases = false;                  // positional alias names (DA A, NOME, ALIAS...)
 };
 
 Grammar grammar(const lombrivo::Command &c)
@@ -204,8 +204,10 @@ Grammar grammar(const lombrivo::Command &c)
                 else if (next == u"CARTELLA")
                     kind = QStringLiteral("dirs");
                 g.values.append({t, kind});
-            } else if (placeholder.match(t).hasMatch()) {
-                if (t == u"NOME" || t == u"DA" || t == u"A")
+            } else if (QString word = QString(t).remove(QStringLiteral("...")).remove(QChar(0x2026));
+                       placeholder.match(word).hasMatch()) {
+                // A repeated one ("ALIAS...") names aliases as well.
+                if (word == u"NOME" || word == u"DA" || word == u"A" || word == u"ALIAS")
                     g.aliases = true;
             } else if (first == 2 && i == 2 && !g.words.contains(t)) {
                 g.words << t;

@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 #include <QTimer>
+#include <QWindow>
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@ namespace platform {
 namespace {
 
 struct AppState {
+    bool reportShown = false; // an unattended start says when its first window is shown
     QString title;
     QString helpFile;
     Application::ErrorHandler errorHandler;
@@ -52,9 +54,22 @@ void startUnattended(QCoreApplication *app)
         return Dialogs::escapeButton(r.buttons);
     });
     Dialogs::setFormResponder([](QDialog &) {});
+    state().reportShown = true;
     // Twice round the event loop: what the start posted (the first activation, with its
     // dialogs) is handled before the end.
     QTimer::singleShot(0, app, [app] { QTimer::singleShot(0, app, [] { QCoreApplication::exit(0); }); });
+}
+
+// Once the first window of the program has been exposed and painted: "finestra: <its
+// title>" on standard error (a script sees that the start got through, and when).
+void reportShown(QObject *receiver)
+{
+    const auto *window = qobject_cast<QWindow *>(receiver);
+    if (!window || !window->isExposed() || window->transientParent() || (window->flags() & Qt::Popup) == Qt::Popup)
+        return;
+    state().reportShown = false;
+    std::fprintf(stderr, "finestra: %s\n", window->title().toUtf8().constData());
+    std::fflush(stderr);
 }
 
 } // namespace
@@ -72,7 +87,10 @@ Application::~Application() = default;
 bool Application::notify(QObject *receiver, QEvent *event)
 {
     try {
-        return QApplication::notify(receiver, event);
+        const bool handled = QApplication::notify(receiver, event);
+        if (state().reportShown && event->type() == QEvent::Expose)
+            reportShown(receiver);
+        return handled;
     } catch (const std::exception &e) {
         handleException(e);
     } catch (...) {

@@ -198,6 +198,9 @@ public:
     virtual QString orderTerm(const QString &column, FieldKind kind, bool caseInsensitive) const = 0;
     virtual QString equalsTerm(const QString &column, FieldKind kind, bool caseInsensitive) const = 0;
     virtual QString beginWriteSql() const = 0;
+    // Starts a transaction that only reads and sees one state of the archive throughout
+    // (the one of its first read), while other programs go on writing.
+    virtual QString beginReadSql() const { return QStringLiteral("BEGIN"); }
     // Fault injection: the connection to a server drops (nothing for a file).
     virtual void dropConnection(QSqlDatabase &) const {}
     // Locks the rows of a table until the end of the transaction (empty when the

@@ -10,10 +10,90 @@
 
 #include <libpq-fe.h>
 
+#include <dlfcn.h>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
+namespace {
+
+// libpq's functions, taken from the library that Qt's PostgreSQL driver has loaded (these
+// reads go through its connection). Linked in, libpq and the two dozen libraries it needs
+// (TLS, Kerberos, LDAP) would be loaded at every start of every program, on SQLite too.
+struct LibPq {
+    decltype(&::PQclear) PQclear;
+    decltype(&::PQntuples) PQntuples;
+    decltype(&::PQnfields) PQnfields;
+    decltype(&::PQgetisnull) PQgetisnull;
+    decltype(&::PQgetvalue) PQgetvalue;
+    decltype(&::PQgetlength) PQgetlength;
+    decltype(&::PQftype) PQftype;
+    decltype(&::PQfname) PQfname;
+    decltype(&::PQresultStatus) PQresultStatus;
+    decltype(&::PQresultErrorField) PQresultErrorField;
+    decltype(&::PQerrorMessage) PQerrorMessage;
+    decltype(&::PQexec) PQexec;
+    decltype(&::PQexecParams) PQexecParams;
+    decltype(&::PQprepare) PQprepare;
+    decltype(&::PQexecPrepared) PQexecPrepared;
+};
+
+const LibPq &libpq()
+{
+    // A failure throws and leaves the next call to try again.
+    static const LibPq api = [] {
+        void *lib = dlopen("libpq.so.5", RTLD_NOW);
+        if (!lib)
+            throw store::DatabaseError(QStringLiteral("Libreria del client PostgreSQL non disponibile: %1")
+                                           .arg(QString::fromLocal8Bit(dlerror())));
+        LibPq a;
+        auto take = [lib](auto &function, const char *name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(lib, name));
+            if (!function)
+                throw store::DatabaseError(QStringLiteral("Libreria del client PostgreSQL senza %1").arg(QLatin1String(name)));
+        };
+#define MORAVISTA_TAKE(name) take(a.name, #name)
+        MORAVISTA_TAKE(PQclear);
+        MORAVISTA_TAKE(PQntuples);
+        MORAVISTA_TAKE(PQnfields);
+        MORAVISTA_TAKE(PQgetisnull);
+        MORAVISTA_TAKE(PQgetvalue);
+        MORAVISTA_TAKE(PQgetlength);
+        MORAVISTA_TAKE(PQftype);
+        MORAVISTA_TAKE(PQfname);
+        MORAVISTA_TAKE(PQresultStatus);
+        MORAVISTA_TAKE(PQresultErrorField);
+        MORAVISTA_TAKE(PQerrorMessage);
+        MORAVISTA_TAKE(PQexec);
+        MORAVISTA_TAKE(PQexecParams);
+        MORAVISTA_TAKE(PQprepare);
+        MORAVISTA_TAKE(PQexecPrepared);
+#undef MORAVISTA_TAKE
+        return a;
+    }();
+    return api;
+}
+
+} // namespace
+
+// The calls below read as libpq's own.
+#define PQclear(...) libpq().PQclear(__VA_ARGS__)
+#define PQntuples(...) libpq().PQntuples(__VA_ARGS__)
+#define PQnfields(...) libpq().PQnfields(__VA_ARGS__)
+#define PQgetisnull(...) libpq().PQgetisnull(__VA_ARGS__)
+#define PQgetvalue(...) libpq().PQgetvalue(__VA_ARGS__)
+#define PQgetlength(...) libpq().PQgetlength(__VA_ARGS__)
+#define PQftype(...) libpq().PQftype(__VA_ARGS__)
+#define PQfname(...) libpq().PQfname(__VA_ARGS__)
+#define PQresultStatus(...) libpq().PQresultStatus(__VA_ARGS__)
+#define PQresultErrorField(...) libpq().PQresultErrorField(__VA_ARGS__)
+#define PQerrorMessage(...) libpq().PQerrorMessage(__VA_ARGS__)
+#define PQexec(...) libpq().PQexec(__VA_ARGS__)
+#define PQexecParams(...) libpq().PQexecParams(__VA_ARGS__)
+#define PQprepare(...) libpq().PQprepare(__VA_ARGS__)
+#define PQexecPrepared(...) libpq().PQexecPrepared(__VA_ARGS__)
 
 namespace store::pg {
 
@@ -375,8 +455,16 @@ Statement::~Statement()
         return;
     // A failed transaction refuses the release until it ends; the name then stays taken
     // for the life of the server's session, which does no harm.
-    PGresult *r = PQexec(m_conn, ("DEALLOCATE " + m_name).constData());
-    PQclear(r);
+    executeIgnoringFailure(m_conn, "DEALLOCATE " + m_name);
+}
+
+void executeIgnoringFailure(PGconn *conn, const QByteArray &sql) noexcept
+{
+    try {
+        PQclear(PQexec(conn, sql.constData()));
+    } catch (const std::exception &) {
+        // Without the library there is no connection to release anything on.
+    }
 }
 
 Result Statement::run(int count, const char *const *values)

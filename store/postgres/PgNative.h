@@ -48,6 +48,9 @@ private:
     pg_result *m_r = nullptr;
 };
 
+// Runs a statement whose result and failure do not matter (a release on the way out).
+void executeIgnoringFailure(pg_conn *conn, const QByteArray &sql) noexcept;
+
 // "?" placeholders (outside quoted text) as libpq's "$1", "$2", ...
 QByteArray numberedPlaceholders(const QString &sql);
 

@@ -516,7 +516,7 @@ public:
     {
         if (m_open && !m_alive.expired()) {
             // A failed transaction refuses the close; the cursor then ends with it.
-            PQclear(PQexec(m_conn, ("CLOSE " + m_name).constData()));
+            pg::executeIgnoringFailure(m_conn, "CLOSE " + m_name);
         }
     }
     QStringList columnNames() const override { return m_names; }

@@ -41,6 +41,7 @@ public:
     QString orderTerm(const QString &column, FieldKind kind, bool caseInsensitive) const override;
     QString equalsTerm(const QString &column, FieldKind kind, bool caseInsensitive) const override;
     QString beginWriteSql() const override { return QStringLiteral("BEGIN"); }
+    QString beginReadSql() const override { return QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"); }
     void dropConnection(QSqlDatabase &db) const override;
     // The header row is locked until the transaction ends: every writer that takes the
     // same lock waits for the one holding it, and then reads the row as committed.

@@ -128,6 +128,9 @@ TEST_F(Completion, CommandsOptionsAndTheirValues)
         {{"lombrivo", "copia", ""}, {"Lombrivo", "Server"}},
         {{"lombrivo", "storno", "--s"}, {"--si"}},
         {{"lombrivo", "anticipi", "--"}, {"--help"}},
+        {{"lombrivo", "verifica", ""}, {"Lombrivo", "Server"}},
+        {{"lombrivo", "verifica", "Lombrivo", "S"}, {"Server"}},
+        {{"lombrivo", "verifica", "--"}, {"--help", "--json", "--tutti"}},
     };
     for (const auto &[words, expected] : cases)
         EXPECT_EQ(offered(words), expected) << words.join(u' ').toStdString();

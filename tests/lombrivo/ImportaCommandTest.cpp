@@ -283,6 +283,12 @@ TEST_P(ImportaCommand, TheLiveFolderComesInWholeAndRilevoShowsItsTotals)
     expectArchiveHolds(L, tables);
     EXPECT_EQ(deskCounter(L, 4), 12);
 
+    // What came in is sound for the integrity check: no fault (exit 0).
+    {
+        const Outcome v = lombrivo({QStringLiteral("verifica"), L});
+        EXPECT_EQ(v.code, 0) << v.out.toStdString() << v.err.toStdString();
+    }
+
     // The engine numbers new lines after the highest imported one.
     addRow(L, QStringLiteral("Colonne.db"), {{"Cassa", 1}, {"NumeroRegistrazione", 3}, {"DataRegistrazione", D}});
     EXPECT_EQ(selectRows(L, QStringLiteral("SELECT MAX(Riga) AS Riga FROM Colonne")).value(0).value("Riga").toInt(), 10);

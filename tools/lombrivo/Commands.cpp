@@ -186,6 +186,8 @@ const QList<Command> &commands()
              "\n"
              "Esce con 2 se qualche esito resta in sospeso."),
          &anticipiCommand},
+        {QStringLiteral("verifica"), QStringLiteral("lombrivo verifica [ALIAS...] [--json] [--tutti]"), verificaHelp(),
+         &verificaCommand},
     };
     return table;
 }

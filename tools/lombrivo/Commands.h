@@ -101,6 +101,8 @@ int transitoCommand(const QStringList &args, Io &io);
 int copiaCommand(const QStringList &args, Io &io);
 int anticipiCommand(const QStringList &args, Io &io);
 int importaCommand(const QStringList &args, Io &io);
+int verificaCommand(const QStringList &args, Io &io);
+QString verificaHelp(); // its checks come from the integrity check itself
 
 // Shared helpers of the commands.
 // The location URL with a relative SQLite path made absolute (from the working folder),
