@@ -7,7 +7,9 @@
 # copied into its schema bench_browse once, and reused while it holds the same rows), or
 # else on a throw-away local cluster of this run's own, where the copy is made every run.
 # bench_transito takes its own from BENCH_TRANSITO_ARGS (--lines N, --repeat N, --archive FILE,
-# --regenerate); bench_avvio (the programs' start) from BENCH_AVVIO_ARGS (--repeat N).
+# --regenerate), bench_importa from BENCH_IMPORTA_ARGS (--registrations N, --repeat N,
+# --folder DIR, --regenerate); bench_avvio (the programs' start) from BENCH_AVVIO_ARGS
+# (--repeat N).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
@@ -26,3 +28,5 @@ fi
 ./build/bin/bench_avvio ${BENCH_AVVIO_ARGS:-}
 # shellcheck disable=SC2086
 ./build/bin/bench_transito ${BENCH_TRANSITO_ARGS:-}
+# shellcheck disable=SC2086
+./build/bin/bench_importa ${BENCH_IMPORTA_ARGS:-}

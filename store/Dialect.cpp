@@ -10,6 +10,8 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <algorithm>
+
 namespace store {
 
 Location Location::parse(const QString &url)
@@ -271,6 +273,74 @@ QVariant RowStream::fieldValue(int column, FieldKind kind, const Dialect &dialec
 std::unique_ptr<RowStream> Dialect::rowStream(Connection &c, const QString &sql, const QVariantList &binds) const
 {
     return std::make_unique<SqlRowStream>(c, sql, binds);
+}
+
+namespace {
+
+// Many rows to an INSERT: one statement per row made a copy of a million registrations
+// last the best part of an hour on a server, a round trip each. A batch stays well under
+// the parameters both engines take in one statement.
+class BatchRowWriter : public RowWriter {
+public:
+    BatchRowWriter(Connection &c, const QString &table, const QStringList &columns)
+        : m_c(c), m_table(table), m_columns(columns),
+          m_batch(std::max(1, std::min(200, 16000 / int(std::max<qsizetype>(1, columns.size())))))
+    {
+        m_values.reserve(m_batch * columns.size());
+    }
+    void add(const QVariantList &row) override
+    {
+        m_values.append(row);
+        if (++m_pending == m_batch)
+            flush();
+    }
+    void finish() override
+    {
+        if (m_pending > 0)
+            flush();
+    }
+
+private:
+    std::unique_ptr<QSqlQuery> insertOf(int rows) const
+    {
+        const QString row = QStringLiteral("(%1)").arg(QStringList(m_columns.size(), QStringLiteral("?")).join(u','));
+        return m_c.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                               .arg(m_table, m_columns.join(QStringLiteral(", ")), QStringList(rows, row).join(u',')));
+    }
+    void flush()
+    {
+        std::unique_ptr<QSqlQuery> last;
+        QSqlQuery *write;
+        if (m_pending == m_batch) {
+            if (!m_full)
+                m_full = insertOf(m_batch);
+            write = m_full.get();
+        } else {
+            last = insertOf(m_pending);
+            write = last.get();
+        }
+        for (int i = 0; i < m_values.size(); ++i)
+            write->bindValue(i, m_values.at(i));
+        m_c.exec(*write);
+        write->finish();
+        m_values.clear();
+        m_pending = 0;
+    }
+
+    Connection &m_c;
+    QString m_table;
+    QStringList m_columns;
+    int m_batch;
+    int m_pending = 0;
+    QVariantList m_values;
+    std::unique_ptr<QSqlQuery> m_full;
+};
+
+} // namespace
+
+std::unique_ptr<RowWriter> Dialect::rowWriter(Connection &c, const QString &table, const QStringList &columns) const
+{
+    return std::make_unique<BatchRowWriter>(c, table, columns);
 }
 
 FieldKind Dialect::kindOf(const QList<FieldDef> &fields, const QString &name)

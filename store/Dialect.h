@@ -90,6 +90,17 @@ public:
     virtual QVariant fieldValue(int column, FieldKind kind, const Dialect &dialect) const;
 };
 
+// Appends rows to one table without a dataset (a copy, an import): many rows to a
+// statement where the backend gains by it. The values are as the archive stores them
+// (what toDb gives), one per column in the writer's order.
+class RowWriter {
+public:
+    virtual ~RowWriter() = default;
+    virtual void add(const QVariantList &row) = 0;
+    // Writes the rows still held back.
+    virtual void finish() = 0;
+};
+
 // Every difference between the backends lives in one of these: types, literals,
 // identity columns, index catalogue, locking.
 class Dialect {
@@ -206,6 +217,9 @@ public:
     // A statement's rows read forward only. Other statements may run on the connection
     // while the stream is open; the stream reads what was committed when it started.
     virtual std::unique_ptr<RowStream> rowStream(Connection &c, const QString &sql, const QVariantList &binds) const;
+    // Rows appended to `table`, its `columns` given (the identity among them, when the rows
+    // keep theirs), in the caller's transaction.
+    virtual std::unique_ptr<RowWriter> rowWriter(Connection &c, const QString &table, const QStringList &columns) const;
 
     static std::unique_ptr<Dialect> forScheme(const QString &scheme); // throws
 };

@@ -25,6 +25,7 @@
 #include <QTime>
 #include <QUrl>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -164,7 +165,9 @@ QTime parseTime(const QString &s)
     const int h = digits(s, 0, 2), m = digits(s, 3, 2), sec = digits(s, 6, 2);
     if (h < 0 || m < 0 || sec < 0)
         return QTime();
-    return QTime(h, m, sec);
+    // Milliseconds, when the time has them ("HH:mm:ss.zzz").
+    const int ms = s.size() >= 12 && s.at(8) == u'.' ? digits(s, 9, 3) : 0;
+    return QTime(h, m, sec, std::max(ms, 0));
 }
 
 } // namespace
@@ -510,7 +513,12 @@ QVariant SqliteDialect::toDb(FieldKind kind, const QVariant &value) const
     case FieldKind::AutoInc: return value.toInt();
     case FieldKind::Float: return value.toDouble();
     case FieldKind::Date: return value.toDate().toString(kDate);
-    case FieldKind::Time: return value.toTime().toString(kTime);
+    case FieldKind::Time: {
+        // A time keeps its milliseconds (an imported one has them); a whole second is
+        // written as before.
+        const QTime t = value.toTime();
+        return t.toString(t.msec() ? QStringLiteral("HH:mm:ss.zzz") : kTime);
+    }
     case FieldKind::DateTime: return value.toDateTime().toString(kDateTime);
     case FieldKind::Boolean: return value.toBool() ? 1 : 0;
     }
@@ -927,6 +935,36 @@ private:
 std::unique_ptr<RowStream> SqliteDialect::rowStream(Connection &c, const QString &sql, const QVariantList &binds) const
 {
     return std::make_unique<SnapshotStream>(c, sql, binds);
+}
+
+namespace {
+
+class NativeRowWriter : public RowWriter {
+public:
+    NativeRowWriter(Connection &c, const QString &sql) : m_st(c, sql) {}
+    void add(const QVariantList &row) override
+    {
+        for (int i = 0; i < row.size(); ++i)
+            m_st.bind(i + 1, row.at(i));
+        try {
+            m_st.step();
+        } catch (...) {
+            m_st.reset();
+            throw;
+        }
+        sqlite3_reset(m_st.get());
+    }
+    void finish() override { m_st.reset(); }
+
+private:
+    NativeStatement m_st;
+};
+
+} // namespace
+
+std::unique_ptr<RowWriter> SqliteDialect::rowWriter(Connection &c, const QString &table, const QStringList &columns) const
+{
+    return std::make_unique<NativeRowWriter>(c, insertSql(table, columns, QString()));
 }
 
 } // namespace store

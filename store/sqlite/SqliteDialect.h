@@ -58,6 +58,9 @@ public:
     // On a reading connection of its own, in a read transaction: the snapshot of the
     // archive when it started, read again the same, while the main connection writes.
     std::unique_ptr<RowStream> rowStream(Connection &c, const QString &sql, const QVariantList &binds) const override;
+    // One prepared statement stepped per row on the native handle: nothing to gain from
+    // batches without a round trip, and the driver's binding costs more than the insert.
+    std::unique_ptr<RowWriter> rowWriter(Connection &c, const QString &table, const QStringList &columns) const override;
 };
 
 } // namespace store

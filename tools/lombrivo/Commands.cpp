@@ -158,6 +158,25 @@ const QList<Command> &commands()
              "  --sostituisci  svuota prima l'archivio A se contiene già dei dati (senza l'opzione\n"
              "                la copia in un archivio non vuoto è rifiutata)"),
          &copiaCommand},
+        {QStringLiteral("importa"),
+         QStringLiteral("lombrivo importa CARTELLA ALIAS [--sostituisci] [--prova]"),
+         QStringLiteral(
+             "Porta nell'archivio dell'alias ALIAS (creato prima con lombrivo init) le tabelle Paradox\n"
+             "dell'agenzia che si trovano nella CARTELLA: quella dell'archivio corrente (tutte le tabelle)\n"
+             "o quella dell'archivio storico (le sole tabelle delle registrazioni), in una sola\n"
+             "transazione. Righe, contatori e numeri delle registrazioni restano quelli delle tabelle.\n"
+             "Prima di scrivere controlla che ci siano tutte le tabelle e tutti i campi, del tipo giusto\n"
+             "(i campi in più sono segnalati e lasciati); prima di confermare confronta per ogni tabella\n"
+             "le righe e le somme degli importi lette e scritte, e se non coincidono non importa nulla.\n"
+             "\n"
+             "  --sostituisci  svuota prima l'archivio se contiene già dei dati (senza l'opzione\n"
+             "                l'importazione in un archivio non vuoto è rifiutata)\n"
+             "  --prova        legge, scrive e controlla tutto, poi annulla: l'archivio resta com'era\n"
+             "\n"
+             "Esce con 1 se l'importazione è rifiutata (tabella o campo mancante o di altro tipo,\n"
+             "tabella protetta da password, archivio non vuoto), con 2 per una tabella danneggiata o\n"
+             "un errore dell'archivio."),
+         &importaCommand},
         {QStringLiteral("anticipi"),
          QStringLiteral("lombrivo anticipi"),
          QStringLiteral(
@@ -292,6 +311,14 @@ QString storedAliasName(const QString &name)
         if (it.key().compare(name, Qt::CaseInsensitive) == 0)
             return it.key();
     return QString();
+}
+
+QString aliasOrRefuse(const QString &name)
+{
+    const QString stored = storedAliasName(name);
+    if (stored.isEmpty())
+        throw Refusal(QStringLiteral("l'alias '%1' non esiste (vedere 'lombrivo alias list')").arg(name));
+    return stored;
 }
 
 void checkAliasName(const QString &name)
