@@ -37,7 +37,7 @@ bool mayBeAbsent(const QString &table)
 // The archive's own tables, never in a folder of Paradox tables.
 bool archiveOnly(const QString &table)
 {
-    return table == u"EsitiInSospeso";
+    return table == u"EsitiInSospeso" || table == u"TransitiInCorso";
 }
 
 // Codes whose kind the agency's other programs chose: any whole number, or a text of

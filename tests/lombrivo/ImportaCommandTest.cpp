@@ -283,10 +283,21 @@ TEST_P(ImportaCommand, TheLiveFolderComesInWholeAndRilevoShowsItsTotals)
     expectArchiveHolds(L, tables);
     EXPECT_EQ(deskCounter(L, 4), 12);
 
-    // What came in is sound for the integrity check: no fault (exit 0).
+    // The integrity check reads what came in as an archive of ours: layout, indexes, links
+    // and codes sound; its only faults are the two the folder holds on purpose (the blank
+    // counter of desk 2, the reversal 1/3 whose amounts are not the negation of 1/2's).
     {
         const Outcome v = lombrivo({QStringLiteral("verifica"), L});
-        EXPECT_EQ(v.code, 0) << v.out.toStdString() << v.err.toStdString();
+        EXPECT_EQ(v.code, 1) << v.out.toStdString() << v.err.toStdString();
+        for (const char *line :
+             {"Controllo STRUTTURA (Tabelle, indici e versione): nessun rilievo\n",
+              "Controllo CASSE (Casse inesistenti): nessun rilievo\n",
+              "Controllo ORFANI (Righe senza registrazione): nessun rilievo\n",
+              "Controllo CODICI (Codici sconosciuti): nessun rilievo\n",
+              "CONTATORI rilievo IntestazioneAgenzia: il contatore NumRegCassa2 della cassa 2 è vuoto",
+              "STORNI rilievo Movimenti 1/3 del 15/03/2001: gli importi dello storno non sono l'opposto",
+              "Esito di 'Lombrivo': 2 rilievi, 3 segnalazioni\n"})
+            EXPECT_TRUE(v.out.contains(QString::fromUtf8(line))) << line << "\n" << v.out.toStdString();
     }
 
     // The engine numbers new lines after the highest imported one.
