@@ -31,6 +31,7 @@ public:
     constexpr std::u16string_view text() const { return {m_text, std::size_t(m_size)}; }
 
     friend constexpr bool operator==(Name a, Name b) { return a.text() == b.text(); }
+    friend bool operator==(const QString &s, Name n) { return s == n.view(); }
 
 private:
     const char16_t *m_text = u"";

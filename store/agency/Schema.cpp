@@ -168,7 +168,7 @@ void createTableOf(Connection &c, TableSchema t, bool historical)
     if (historical) {
         // The historical archive gets its browsing index from the viewer.
         t.indexes.erase(std::remove_if(t.indexes.begin(), t.indexes.end(),
-                                       [](const IndexDef &i) { return i.name == kIdxRilevo.view(); }),
+                                       [](const IndexDef &i) { return i.name == kIdxRilevo; }),
                         t.indexes.end());
     }
     c.createTable(t.name, t.fields, t.indexes);

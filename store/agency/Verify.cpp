@@ -499,8 +499,8 @@ private:
         for (const auto &[field, raw] : dates) {
             if (!m_d.fromDb(FieldKind::Date, raw).isNull())
                 continue;
-            const QString desks = field == kDataCassa4.view() ? QStringLiteral("della cassa 4")
-                : field == kDataCassa9.view()                 ? QStringLiteral("della cassa 9")
+            const QString desks = field == kDataCassa4 ? QStringLiteral("della cassa 4")
+                : field == kDataCassa9                 ? QStringLiteral("della cassa 9")
                                                          : QStringLiteral("delle casse 1, 2 e 3");
             Finding f = aboutTable(header, QStringLiteral("la data di lavoro %1 %2 è vuota o illeggibile (la libreria delle casse "
                                                           "rifiuta di registrare)")

@@ -64,6 +64,9 @@ TEST(AgencyFields, NamesAreTheirTextWithoutACopy)
               QStringLiteral("SELECT Cassa FROM Movimenti"));
     EXPECT_EQ(QStringLiteral("%1.%2").arg(kMovimenti, kDataRegistrazione), QStringLiteral("Movimenti.DataRegistrazione"));
     EXPECT_EQ(nameList({kCassa, kRiga}), (QStringList{QStringLiteral("Cassa"), QStringLiteral("Riga")}));
+    EXPECT_TRUE(QStringLiteral("Coge") == kCoge);
+    EXPECT_TRUE(QStringLiteral("Cogee") != kCoge);
+    EXPECT_FALSE(QString() == kCoge);
     static_assert(kCassa == Name(u"Cassa") && !(kCassa == kCausale));
 }
 
