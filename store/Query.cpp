@@ -254,7 +254,7 @@ void Query::run(bool defineFields)
     for (auto &row : rows)
         for (int k = 0; k < columns.size(); ++k) {
             const Column &col = columns.at(k);
-            row[k] = col.fromTable ? c.dialect().fromDb(col.def.kind, row.at(k)) : computedValue(col.def.kind, row.at(k));
+            row[k] = col.fromTable ? Dialect::fromDb(col.def.kind, row.at(k)) : computedValue(col.def.kind, row.at(k));
         }
     if (defineFields) {
         QList<FieldDef> defs;
@@ -270,7 +270,6 @@ struct Query::Stream {
     QList<Column> columns;
     QString text;
     QVariantList binds;
-    const Dialect *dialect = nullptr; // the connection's, asked once rather than at every row
     QVector<QVariant> current, ahead;
     bool hasCurrent = false;
     bool hasAhead = false;
@@ -302,7 +301,6 @@ void Query::startStream(bool defineFields)
     m_stream.reset();
     auto st = std::make_unique<Stream>();
     st->text = positionalSql(st->binds, c);
-    st->dialect = &c.dialect();
     const QList<TableInfo> tables = tablesNamedIn(st->text, c); // before the statement runs, as in run()
     st->rows = c.dialect().rowStream(c, st->text, st->binds);
     st->columns = describeColumns(st->rows->columnNames(), tables, st->text);
@@ -333,7 +331,7 @@ void Query::startStream(bool defineFields)
         s.current.resize(s.columns.size());
         for (int k = 0; k < s.columns.size(); ++k) {
             const Column &col = s.columns.at(k);
-            s.current[k] = col.fromTable ? c.dialect().fromDb(col.def.kind, raw.at(k)) : computedValue(col.def.kind, raw.at(k));
+            s.current[k] = col.fromTable ? Dialect::fromDb(col.def.kind, raw.at(k)) : computedValue(col.def.kind, raw.at(k));
         }
         s.pos = 0;
         s.hasAhead = pull(s.ahead);
@@ -348,7 +346,7 @@ bool Query::pull(QVector<QVariant> &row)
     row.resize(s.columns.size());
     for (int k = 0; k < s.columns.size(); ++k) {
         const Column &col = s.columns.at(k);
-        row[k] = col.fromTable ? s.rows->fieldValue(col.index, col.def.kind, *s.dialect)
+        row[k] = col.fromTable ? s.rows->fieldValue(col.index, col.def.kind)
                                : computedValue(col.def.kind, s.rows->value(col.index));
     }
     return true;

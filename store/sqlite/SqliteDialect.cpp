@@ -1,6 +1,7 @@
 #include "store/sqlite/SqliteDialect.h"
 #include "store/Error.h"
 #include "store/Connection.h"
+#include "store/FieldValues.h"
 
 #include "platform/Files.h"
 
@@ -13,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -25,7 +25,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <limits>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -84,67 +83,6 @@ const char *const kCompanions[] = {"-wal", "-shm", "-journal"};
 QString systemError()
 {
     return QString::fromLocal8Bit(std::strerror(errno));
-}
-
-// An integer as the field reads it: a whole 32-bit number, or blank when the stored
-// value is anything else (text, a fraction, a number out of range), so that a damaged
-// value never passes for a wrong number.
-QVariant wholeNumber(qint64 v)
-{
-    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
-        return QVariant();
-    return int(v);
-}
-
-QVariant wholeNumber(double d)
-{
-    if (!(d >= std::numeric_limits<int>::min() && d <= std::numeric_limits<int>::max()) || d != std::floor(d))
-        return QVariant();
-    return int(d);
-}
-
-QVariant wholeNumber(const QString &text)
-{
-    bool ok = false;
-    const qint64 v = text.trimmed().toLongLong(&ok);
-    return ok ? wholeNumber(v) : QVariant();
-}
-
-const QString kDate = QStringLiteral("yyyy-MM-dd");
-const QString kTime = QStringLiteral("HH:mm:ss");
-const QString kDateTime = QStringLiteral("yyyy-MM-dd HH:mm:ss");
-
-int digits(const QString &s, int from, int count)
-{
-    int v = 0;
-    for (int i = from; i < from + count; ++i) {
-        const char16_t c = s.at(i).unicode();
-        if (c < u'0' || c > u'9')
-            return -1;
-        v = v * 10 + (c - u'0');
-    }
-    return v;
-}
-
-// "yyyy-MM-dd", read without the general date parser: it runs at every row read.
-QDate parseDate(const QString &s)
-{
-    if (s.size() < 10 || s.at(4) != u'-' || s.at(7) != u'-')
-        return QDate();
-    const int y = digits(s, 0, 4), m = digits(s, 5, 2), d = digits(s, 8, 2);
-    if (y < 0 || m < 0 || d < 0)
-        return QDate();
-    return QDate(y, m, d);
-}
-
-QTime parseTime(const QString &s)
-{
-    if (s.size() < 8 || s.at(2) != u':' || s.at(5) != u':')
-        return QTime();
-    const int h = digits(s, 0, 2), m = digits(s, 3, 2), sec = digits(s, 6, 2);
-    if (h < 0 || m < 0 || sec < 0)
-        return QTime();
-    return QTime(h, m, sec);
 }
 
 } // namespace
@@ -330,39 +268,31 @@ void SqliteDialect::afterOpen(QSqlDatabase &db, const Location &) const
     run(db, QStringLiteral("PRAGMA synchronous=NORMAL")).finish();
 }
 
-QString SqliteDialect::columnDecl(const FieldDef &f) const
+const DialectForms &SqliteDialect::forms() const
 {
-    switch (f.kind) {
-    case FieldKind::String: return QStringLiteral("%1 VARCHAR(%2)").arg(f.name).arg(f.size > 0 ? f.size : 255);
-    case FieldKind::Integer: return f.name + QStringLiteral(" INTEGER");
-    case FieldKind::Float: return f.name + QStringLiteral(" DOUBLE");
-    case FieldKind::Date: return f.name + QStringLiteral(" DATE");
-    case FieldKind::Time: return f.name + QStringLiteral(" TIME");
-    case FieldKind::DateTime: return f.name + QStringLiteral(" TIMESTAMP");
-    case FieldKind::Boolean: return f.name + QStringLiteral(" BOOLEAN");
-    case FieldKind::AutoInc: return f.name + QStringLiteral(" INTEGER PRIMARY KEY AUTOINCREMENT");
-    }
-    return QString();
-}
-
-QString SqliteDialect::hiddenIdentityDecl() const
-{
-    return hiddenIdentity() + QStringLiteral(" INTEGER PRIMARY KEY");
-}
-
-QStringList SqliteDialect::createIndexSql(const QString &table, const IndexDef &index,
-                                          const QList<FieldDef> &fields) const
-{
-    QStringList cols;
-    for (const QString &name : index.fields) {
-        const FieldKind kind = kindOf(fields, name);
-        const bool ci = index.options.testFlag(IndexOption::CaseInsensitive) && kind == FieldKind::String;
-        cols << (ci ? name + QStringLiteral(" COLLATE NOCASE") : name);
-    }
-    const bool unique = index.options.testFlag(IndexOption::Unique) || index.isPrimary();
-    const QString name = index.isPrimary() ? primaryIndexName(table) : index.name;
-    return {QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
-                .arg(unique ? QStringLiteral("UNIQUE ") : QString(), name, table, cols.join(QStringLiteral(", ")))};
+    static const DialectForms forms{
+        .types = {.string = QStringLiteral("VARCHAR(%1)"),
+                  .integer = QStringLiteral("INTEGER"),
+                  .real = QStringLiteral("DOUBLE"),
+                  .date = QStringLiteral("DATE"),
+                  .time = QStringLiteral("TIME"),
+                  .dateTime = QStringLiteral("TIMESTAMP"),
+                  .boolean = QStringLiteral("BOOLEAN"),
+                  .autoInc = QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT")},
+        .hiddenIdentityType = QStringLiteral("INTEGER PRIMARY KEY"),
+        .textForms = {.date = QStringLiteral("yyyy-MM-dd"),
+                      .time = QStringLiteral("HH:mm:ss"),
+                      .dateTime = QStringLiteral("yyyy-MM-dd HH:mm:ss")},
+        .logicalsAsNumbers = true,
+        .order = QStringLiteral("%1"),
+        .orderCaseInsensitive = QStringLiteral("%1 COLLATE NOCASE"),
+        .equalsCaseInsensitive = QStringLiteral("%1 = ? COLLATE NOCASE"),
+        .indexesCarryIdentity = false, // every index holds the rowid
+        .insertReturnsIdentity = false,
+        .beginWrite = QStringLiteral("BEGIN IMMEDIATE"),
+        .lockTable = QString(),
+    };
+    return forms;
 }
 
 QStringList SqliteDialect::tableNames(QSqlDatabase &db) const
@@ -391,39 +321,9 @@ TableInfo SqliteDialect::tableInfo(QSqlDatabase &db, const QString &table) const
         cols << c;
     }
     q.finish();
-    static const QRegularExpression sized(QStringLiteral("^(?:VAR)?CHAR\\s*\\((\\d+)\\)"));
-    for (const Col &c : cols) {
-        FieldDef f;
-        f.name = c.name;
-        if (c.pk > 0 && pkCount == 1 && c.type == u"INTEGER") {
-            // The rowid alias: the row's identity.
-            info.identity = c.name;
-            info.identityHidden = c.name.compare(hiddenIdentity(), Qt::CaseInsensitive) == 0;
-            if (info.identityHidden)
-                continue;
-            f.kind = FieldKind::AutoInc;
-        } else if (const auto m = sized.match(c.type); m.hasMatch()) {
-            f.kind = FieldKind::String;
-            f.size = m.captured(1).toInt();
-        } else if (c.type.startsWith(u"INT") || c.type == u"BIGINT" || c.type == u"SMALLINT") {
-            f.kind = FieldKind::Integer;
-        } else if (c.type.startsWith(u"DOUBLE") || c.type == u"REAL" || c.type == u"FLOAT"
-                   || c.type.startsWith(u"NUMERIC") || c.type.startsWith(u"DECIMAL")) {
-            f.kind = FieldKind::Float;
-        } else if (c.type == u"DATE") {
-            f.kind = FieldKind::Date;
-        } else if (c.type == u"TIME") {
-            f.kind = FieldKind::Time;
-        } else if (c.type == u"TIMESTAMP" || c.type == u"DATETIME") {
-            f.kind = FieldKind::DateTime;
-        } else if (c.type == u"BOOLEAN" || c.type == u"BOOL") {
-            f.kind = FieldKind::Boolean;
-        } else {
-            f.kind = FieldKind::String;
-            f.size = 255;
-        }
-        info.fields << f;
-    }
+    for (const Col &c : cols)
+        // A single INTEGER primary key is the rowid alias: the row's identity.
+        addCatalogueColumn(info, c.name, c.type, 0, c.pk > 0 && pkCount == 1 && c.type == u"INTEGER");
     if (info.identity.isEmpty()) {
         info.identity = QStringLiteral("rowid");
         info.identityHidden = true;
@@ -433,7 +333,7 @@ TableInfo SqliteDialect::tableInfo(QSqlDatabase &db, const QString &table) const
 
 QList<IndexDef> SqliteDialect::indexes(QSqlDatabase &db, const QString &table) const
 {
-    QList<IndexDef> primary, secondary;
+    QList<IndexDef> found;
     QSqlQuery list = run(db, QStringLiteral(
         "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ? COLLATE NOCASE ORDER BY rowid"),
         {table});
@@ -469,111 +369,9 @@ QList<IndexDef> SqliteDialect::indexes(QSqlDatabase &db, const QString &table) c
             idx.fields.clear();
         if (uniqueByName.value(name))
             idx.options |= IndexOption::Unique;
-        if (name.compare(primaryIndexName(table), Qt::CaseInsensitive) == 0) {
-            idx.name.clear();
-            idx.options |= IndexOption::Primary;
-            primary << idx;
-        } else {
-            secondary << idx;
-        }
+        found << idx;
     }
-    return primary + secondary;
-}
-
-QVariant SqliteDialect::toDb(FieldKind kind, const QVariant &value) const
-{
-    if (value.isNull() || !value.isValid())
-        return QVariant();
-    switch (kind) {
-    case FieldKind::String: return value.toString();
-    case FieldKind::Integer:
-    case FieldKind::AutoInc: return value.toInt();
-    case FieldKind::Float: return value.toDouble();
-    case FieldKind::Date: return value.toDate().toString(kDate);
-    case FieldKind::Time: return value.toTime().toString(kTime);
-    case FieldKind::DateTime: return value.toDateTime().toString(kDateTime);
-    case FieldKind::Boolean: return value.toBool() ? 1 : 0;
-    }
-    return value;
-}
-
-QVariant SqliteDialect::fromDb(FieldKind kind, const QVariant &value) const
-{
-    if (value.isNull() || !value.isValid())
-        return QVariant();
-    switch (kind) {
-    case FieldKind::String: return value.toString();
-    case FieldKind::Integer:
-    case FieldKind::AutoInc:
-        switch (value.typeId()) {
-        case QMetaType::Double: return wholeNumber(value.toDouble());
-        case QMetaType::QString: return wholeNumber(value.toString());
-        default: {
-            bool ok = false;
-            const qint64 v = value.toLongLong(&ok);
-            return ok ? wholeNumber(v) : QVariant();
-        }
-        }
-    case FieldKind::Float: return value.toDouble();
-    case FieldKind::Date: {
-        const QDate d = parseDate(value.toString());
-        return d.isValid() ? QVariant(d) : QVariant();
-    }
-    case FieldKind::Time: {
-        const QString s = value.toString();
-        QTime t = parseTime(s);
-        if (!t.isValid() && s.size() > 10)
-            t = parseTime(s.mid(11));
-        return t.isValid() ? QVariant(t) : QVariant();
-    }
-    case FieldKind::DateTime: {
-        const QString s = value.toString();
-        QDateTime dt;
-        const QDate d = parseDate(s);
-        if (d.isValid()) {
-            const QTime t = s.size() >= 19 ? parseTime(s.mid(11)) : QTime(0, 0);
-            dt = QDateTime(d, t.isValid() ? t : QTime(0, 0));
-        }
-        return dt.isValid() ? QVariant(dt) : QVariant();
-    }
-    case FieldKind::Boolean: return value.toLongLong() != 0;
-    }
-    return value;
-}
-
-QVariant SqliteDialect::dateTimeParam(const QDateTime &value) const
-{
-    if (!value.isValid())
-        return QVariant();
-    if (value.time() == QTime(0, 0))
-        return value.date().toString(kDate);
-    return value.toString(kDateTime);
-}
-
-QString SqliteDialect::orderTerm(const QString &column, FieldKind kind, bool caseInsensitive) const
-{
-    if (caseInsensitive && kind == FieldKind::String)
-        return column + QStringLiteral(" COLLATE NOCASE");
-    return column;
-}
-
-QString SqliteDialect::equalsTerm(const QString &column, FieldKind kind, bool caseInsensitive) const
-{
-    if (caseInsensitive && kind == FieldKind::String)
-        return column + QStringLiteral(" = ? COLLATE NOCASE");
-    return column + QStringLiteral(" = ?");
-}
-
-QString SqliteDialect::insertSql(const QString &table, const QStringList &columns,
-                                 const QString &) const
-{
-    if (columns.isEmpty())
-        return QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table);
-    QStringList marks;
-    for (int i = 0; i < columns.size(); ++i)
-        marks << QStringLiteral("?");
-    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-        .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    return primaryFirst(table, found);
 }
 
 namespace {
@@ -685,6 +483,34 @@ QString columnText(sqlite3_stmt *st, int i)
     return QString(static_cast<const QChar *>(p), sqlite3_column_bytes16(st, i) / 2);
 }
 
+// A column of the statement's current row, read through the engine's own interface.
+class SqliteCell : public CellBase {
+public:
+    SqliteCell(sqlite3_stmt *st, int column) : m_st(st), m_column(column) {}
+    Stored stored() const
+    {
+        switch (sqlite3_column_type(m_st, m_column)) {
+        case SQLITE_INTEGER: return Stored::Integer;
+        case SQLITE_FLOAT: return Stored::Real;
+        case SQLITE_TEXT: return Stored::Text;
+        case SQLITE_BLOB: return Stored::Other;
+        default: return Stored::Null;
+        }
+    }
+    qint64 integer() const { return sqlite3_column_int64(m_st, m_column); }
+    double real() const { return sqlite3_column_double(m_st, m_column); }
+    QString text() const { return columnText(m_st, m_column); }
+    QByteArray bytes() const
+    {
+        return QByteArray(static_cast<const char *>(sqlite3_column_blob(m_st, m_column)),
+                          sqlite3_column_bytes(m_st, m_column));
+    }
+
+private:
+    sqlite3_stmt *m_st;
+    int m_column;
+};
+
 class NativeRowReader : public RowReader {
 public:
     NativeRowReader(Connection &c, const QString &sql) : m_st(c, sql) {}
@@ -699,36 +525,9 @@ public:
             m_st.reset();
             throw;
         }
-        if (found) {
-            for (int i = 0; i < fields.size() && i < values.size(); ++i) {
-                const int type = sqlite3_column_type(st, i);
-                if (type == SQLITE_NULL) {
-                    values[i] = QVariant();
-                    continue;
-                }
-                switch (fields.at(i).kind) {
-                case FieldKind::Integer:
-                case FieldKind::AutoInc:
-                    values[i] = type == SQLITE_INTEGER ? wholeNumber(qint64(sqlite3_column_int64(st, i)))
-                        : type == SQLITE_FLOAT        ? wholeNumber(sqlite3_column_double(st, i))
-                        : type == SQLITE_TEXT         ? wholeNumber(columnText(st, i))
-                                                      : QVariant();
-                    break;
-                case FieldKind::Float: values[i] = sqlite3_column_double(st, i); break;
-                case FieldKind::Boolean: values[i] = sqlite3_column_int64(st, i) != 0; break;
-                case FieldKind::String: values[i] = columnText(st, i); break;
-                case FieldKind::Date: {
-                    const QDate d = parseDate(columnText(st, i));
-                    values[i] = d.isValid() ? QVariant(d) : QVariant();
-                    break;
-                }
-                default: {
-                    static const SqliteDialect dialect;
-                    values[i] = dialect.fromDb(fields.at(i).kind, columnText(st, i));
-                }
-                }
-            }
-        }
+        if (found)
+            for (int i = 0; i < fields.size() && i < values.size(); ++i)
+                values[i] = fieldValue(fields.at(i).kind, SqliteCell(st, i));
         m_st.reset();
         return found;
     }
@@ -750,19 +549,6 @@ std::unique_ptr<RowReader> SqliteDialect::rowReader(Connection &c, const QString
 }
 
 namespace {
-
-// A column as the Qt driver gives it: whole numbers as 64-bit, text as UTF-16.
-QVariant rawColumn(sqlite3_stmt *st, int i)
-{
-    switch (sqlite3_column_type(st, i)) {
-    case SQLITE_INTEGER: return QVariant(qlonglong(sqlite3_column_int64(st, i)));
-    case SQLITE_FLOAT: return sqlite3_column_double(st, i);
-    case SQLITE_TEXT: return columnText(st, i);
-    case SQLITE_BLOB:
-        return QByteArray(static_cast<const char *>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i));
-    default: return QVariant();
-    }
-}
 
 // Reads the rows in a read transaction of its own connection, so that they are the ones
 // the statement selected however long the reader takes, and other desks write meanwhile.
@@ -822,34 +608,10 @@ public:
         m_ahead = m_st->step() == SQLITE_ROW;
         m_done = !m_ahead;
     }
-    QVariant value(int column) const override { return rawColumn(m_st->get(), column); }
-    QVariant fieldValue(int column, FieldKind kind, const Dialect &dialect) const override
+    QVariant value(int column) const override { return rawValue(SqliteCell(m_st->get(), column)); }
+    QVariant fieldValue(int column, FieldKind kind) const override
     {
-        sqlite3_stmt *st = m_st->get();
-        const int type = sqlite3_column_type(st, column);
-        switch (type) {
-        case SQLITE_NULL: return QVariant();
-        case SQLITE_TEXT:
-            if (kind == FieldKind::String)
-                return columnText(st, column);
-            if (kind == FieldKind::Date) {
-                const QDate d = parseDate(columnText(st, column));
-                return d.isValid() ? QVariant(d) : QVariant();
-            }
-            break;
-        case SQLITE_INTEGER:
-            if (kind == FieldKind::Integer || kind == FieldKind::AutoInc)
-                return wholeNumber(qint64(sqlite3_column_int64(st, column)));
-            if (kind == FieldKind::Float)
-                return double(sqlite3_column_int64(st, column));
-            break;
-        case SQLITE_FLOAT:
-            if (kind == FieldKind::Float)
-                return sqlite3_column_double(st, column);
-            break;
-        default: break;
-        }
-        return dialect.fromDb(kind, rawColumn(st, column));
+        return store::fieldValue(kind, SqliteCell(m_st->get(), column));
     }
 
 private:

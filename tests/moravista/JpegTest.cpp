@@ -95,8 +95,15 @@ TEST(Jpeg, DamagedDataGiveNoPictureAndTheReason)
 {
     const QByteArray buona = fotografia();
     ASSERT_FALSE(buona.isEmpty());
+    // A picture of another kind is no JPEG, however readable.
+    QByteArray png;
+    {
+        QBuffer b(&png);
+        b.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(QImageWriter(&b, "png").write(QImage(8, 8, QImage::Format_RGB32)));
+    }
     const QByteArray casi[] = {QByteArray(), QByteArray("non è un'immagine"), buona.left(200),
-                               QByteArray("\xFF\xD8\xFF\xC0\x00\x11\x08\xFF\xFF\xFF\xFF\x03", 12)};
+                               QByteArray("\xFF\xD8\xFF\xC0\x00\x11\x08\xFF\xFF\xFF\xFF\x03", 12), png};
     for (const QByteArray &dati : casi) {
         QString errore;
         EXPECT_TRUE(decodeJpeg(dati, &errore).isNull()) << dati.size();
