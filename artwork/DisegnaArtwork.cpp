@@ -1,6 +1,7 @@
 // Draws the suite's pictures: the menu's background photograph (a rendered lake at
 // dusk, written as JPEG), its central picture, the buttons' glyphs, the help picture,
-// the support form's button pictures, the application bar's button pictures and the viewer's.
+// the support form's button pictures, the application bar's button pictures and the viewer's,
+// and the programs' icons for the desktop.
 // Everything is painted here; no outside artwork.
 //
 //   moravista_artwork <output folder>
@@ -603,6 +604,75 @@ QImage aiuto(int lato)
     return img;
 }
 
+// --- The programs' icons ------------------------------------------------------------
+
+// A tile of the program's colour on the 32 × 32 grid, with a light rim, under its drawing.
+void piastrella(QPainter &p, const QColor &alto, const QColor &basso)
+{
+    QPainterPath forma;
+    forma.addRoundedRect(QRectF(1.5, 1.5, 29, 29), 6, 6);
+    p.fillPath(forma, verticale(1.5, 30.5, alto, basso));
+    p.setPen(tratto(QColor(255, 255, 255, 90), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(2.5, 2.5, 27, 27), 5, 5);
+}
+
+// The desktop's icons of the four programs, by their desktop entry's name.
+std::map<QString, std::function<void(QPainter &)>> disegniIcone()
+{
+    std::map<QString, std::function<void(QPainter &)>> d;
+    const auto rilevo = disegniRilevo();
+    d["it.moravista.Moravista"] = [](QPainter &p) {
+        // The suite's blackberry on the menu's navy, in its gold frame.
+        piastrella(p, QColor(22, 52, 120), QColor(4, 10, 48));
+        p.setPen(QPen(QColor(214, 176, 80), 1.6));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(2, 2, 28, 28), 6, 6);
+        disegnaMora(p, QPointF(16, 18.5), 3.1);
+    };
+    d["it.moravista.Rilevo"] = [ricerca = rilevo.at(QStringLiteral("ricerca"))](QPainter &p) {
+        // The viewer's steel blue with its search: a registration under the lens.
+        piastrella(p, QColor(0x4A, 0x8C, 0xBE), QColor(0x1E, 0x4D, 0x72));
+        p.save();
+        p.translate(3, 2.5);
+        p.scale(0.85, 0.85);
+        ricerca(p);
+        p.restore();
+    };
+    d["it.moravista.LedgerFeed"] = [](QPainter &p) {
+        // A ledger sheet whose lines leave for the general ledger along a green arrow.
+        piastrella(p, QColor(60, 140, 90), QColor(20, 70, 45));
+        p.setPen(tratto(QColor(40, 50, 70), 1.1));
+        p.setBrush(verticale(5, 27, QColor(255, 255, 255), QColor(215, 222, 235)));
+        p.drawRect(QRectF(5, 5, 15, 21));
+        p.setPen(tratto(QColor(100, 120, 170), 1));
+        for (double y = 9; y < 25; y += 3.5)
+            p.drawLine(QPointF(7.5, y), QPointF(17.5, y));
+        p.setPen(tratto(QColor(20, 60, 30), 1));
+        p.setBrush(QColor(250, 215, 80));
+        p.drawPolygon(QPolygonF({QPointF(15, 14), QPointF(22, 14), QPointF(22, 9.5), QPointF(29, 17.5),
+                                 QPointF(22, 25.5), QPointF(22, 21), QPointF(15, 21)}));
+    };
+    d["it.moravista.CurrencyCalc"] = [](QPainter &p) {
+        // A gold coin with the euro sign on teal: the lire/euro converter.
+        piastrella(p, QColor(40, 130, 140), QColor(10, 60, 70));
+        QRadialGradient oro(QPointF(13, 12), 14);
+        oro.setColorAt(0, QColor(255, 240, 170));
+        oro.setColorAt(0.6, QColor(230, 180, 60));
+        oro.setColorAt(1, QColor(160, 110, 20));
+        p.setPen(tratto(QColor(110, 70, 10), 1.2));
+        p.setBrush(oro);
+        p.drawEllipse(QPointF(16, 16), 11, 11);
+        p.setPen(tratto(QColor(110, 70, 10), 2.2));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(10.5, 9.5, 12, 13), 50 * 16, 260 * 16);
+        p.setPen(tratto(QColor(110, 70, 10), 1.6));
+        p.drawLine(QPointF(8.5, 14.5), QPointF(17.5, 14.5));
+        p.drawLine(QPointF(8.5, 17.5), QPointF(17.5, 17.5));
+    };
+    return d;
+}
+
 bool salva(const QImage &img, const QDir &dir, const QString &nome)
 {
     if (img.save(dir.absoluteFilePath(nome), "PNG"))
@@ -656,5 +726,12 @@ int main(int argc, char **argv)
         ok = salva(glifo(24, rilevo.at(QString::fromLatin1(nome)), acciaio), dir,
                    QStringLiteral("rilevo_%1.png").arg(QLatin1String(nome))) && ok;
     ok = salva(liscio(16, rilevo.at(QStringLiteral("lente"))), dir, QStringLiteral("rilevo_lente.png")) && ok;
+    // The desktop's icons, at the hicolor theme's usual sizes: icone/<N>x<N>/<entry>.png.
+    for (const auto &[nome, disegno] : disegniIcone())
+        for (int lato : {16, 22, 24, 32, 48, 64, 128, 256}) {
+            const QString sotto = QStringLiteral("icone/%1x%1").arg(lato);
+            dir.mkpath(sotto);
+            ok = salva(liscio(lato, disegno), QDir(dir.absoluteFilePath(sotto)), nome + QStringLiteral(".png")) && ok;
+        }
     return ok ? 0 : 1;
 }

@@ -1,7 +1,10 @@
 // The general-ledger transit on a large period: the trial file and the definitive run
-// (file plus marking) through LedgerFeed's data module, each as a ratio against the same
-// SELECT through SQLite's C API plus writing the same bytes with fwrite, in the same run.
-// Both sides make the file durable (fsync), as a transfer file must be.
+// (file plus marking) through LedgerFeed's data module, each as a ratio against a reference
+// doing the same work through SQLite's C API in the same run: for the trial file the same
+// SELECT plus writing the same bytes with fwrite, made durable with fsync; for the definitive
+// run that, then one UPDATE marking the same lines in a write transaction. It also reports
+// the writer's heap growth while it writes (flat: no list of the lines is held) and how long
+// another desk waits on the archive's write lock while a definitive run marks.
 #include "BenchSupport.h"
 #include "Timing.h"
 
@@ -18,9 +21,11 @@
 #include <sqlite3.h>
 
 #include <malloc.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -28,6 +33,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -98,6 +104,11 @@ void generate(const QString &path, int lines)
         }
     }
     sqlite3_finalize(ins);
+    // The agency's one header row: the transit refuses an archive without it.
+    check(sqlite3_exec(db, "INSERT INTO IntestazioneAgenzia (CassaOperativa, DescrizioneAG, FlagCoge) "
+                           "VALUES (1, 'Agenzia di prova', 'SI')",
+                       nullptr, nullptr, nullptr),
+          db, "header");
     load.finish();
 }
 
@@ -144,10 +155,13 @@ void isoToCompact(char *&out, const unsigned char *iso) // yyyy-mm-dd -> yyyymmd
     out += 8;
 }
 
-long long reference(const QString &path, const QString &file)
+// The reference: the file, and with `mark` the UPDATE of the same lines after it.
+long long reference(const QString &path, const QString &file, bool mark)
 {
     sqlite3 *db = nullptr;
     check(sqlite3_open(path.toUtf8().constData(), &db), db, "open");
+    // As the engine's own connections are set.
+    check(sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr), db, "pragma");
     sqlite3_stmt *st;
     check(sqlite3_prepare_v2(db, kSelect, -1, &st, nullptr), db, "select");
     sqlite3_bind_text(st, 1, kDal, -1, SQLITE_STATIC);
@@ -182,12 +196,70 @@ long long reference(const QString &path, const QString &file)
         ++n;
     }
     sqlite3_finalize(st);
-    sqlite3_close(db);
     std::fflush(f);
     fsync(fileno(f));
     std::fclose(f);
+    if (mark) {
+        check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db, "begin");
+        sqlite3_stmt *up;
+        check(sqlite3_prepare_v2(db, "UPDATE Coge SET Flag = 1 WHERE DataRegistrazione BETWEEN ? AND ? AND Flag = 0", -1,
+                                 &up, nullptr),
+              db, "update");
+        sqlite3_bind_text(up, 1, kDal, -1, SQLITE_STATIC);
+        sqlite3_bind_text(up, 2, kAl, -1, SQLITE_STATIC);
+        check(sqlite3_step(up), db, "update");
+        if (sqlite3_changes(db) != n)
+            throw std::runtime_error("the reference marked another number of lines");
+        sqlite3_finalize(up);
+        check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
+    }
+    sqlite3_close(db);
     return n;
 }
+
+// The processor time the process has used so far.
+double cpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// Another desk while a definitive run works: it writes a small transaction every few
+// milliseconds, as a reversal would, and notes the longest wait for the write lock.
+class LockProbe {
+public:
+    explicit LockProbe(const QString &path)
+    {
+        check(sqlite3_open(path.toUtf8().constData(), &m_db), m_db, "open");
+        sqlite3_busy_timeout(m_db, 600000);
+        m_thread = std::thread([this] {
+            while (!m_stop) {
+                const auto t0 = std::chrono::steady_clock::now();
+                if (sqlite3_exec(m_db, "BEGIN IMMEDIATE; COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+                    m_failed = true;
+                const double w = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+                m_longest = std::max(m_longest.load(), w);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+    }
+    ~LockProbe()
+    {
+        m_stop = true;
+        m_thread.join();
+        sqlite3_close(m_db);
+    }
+    double longest() const { return m_longest; }
+    bool failed() const { return m_failed; }
+
+private:
+    sqlite3 *m_db = nullptr;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_failed{false};
+    std::atomic<double> m_longest{0};
+    std::thread m_thread;
+};
 
 void unmarkAll(const QString &path)
 {
@@ -268,7 +340,7 @@ int main(int argc, char **argv)
     };
 
     // Warm the file cache and check that both sides write the same bytes.
-    long long refLines = reference(path, refFile);
+    long long refLines = reference(path, refFile, false);
     double o = 0, w = 0;
     size_t trialGrowth = 0, definitiveGrowth = 0;
     engineRun(false, o, w, &trialGrowth);
@@ -279,30 +351,63 @@ int main(int argc, char **argv)
     engineRun(true, o, w, &definitiveGrowth);
     unmarkAll(path);
 
-    std::vector<double> ref, trial, trialOpen, definitive, definitiveOpen, definitiveWrite;
+    // Wall-clock time is what the user waits; the processor time of each side is given too,
+    // since on a machine shared with other work the clock counts their work as well.
+    std::vector<double> refFileOnly, refMarked, trial, trialOpen, definitive, definitiveOpen, definitiveWrite;
+    std::vector<double> cpuRefFile, cpuRefMarked, cpuTrial, cpuDefinitive;
     for (int r = 0; r < repeat; ++r) {
-        ref.push_back(seconds([&] { refLines = reference(path, refFile); }));
+        double c0 = cpuSeconds();
+        refFileOnly.push_back(seconds([&] { refLines = reference(path, refFile, false); }));
+        double c1 = cpuSeconds();
+        cpuRefFile.push_back(c1 - c0);
+        refMarked.push_back(seconds([&] { refLines = reference(path, refFile, true); }));
+        c0 = cpuSeconds();
+        cpuRefMarked.push_back(c0 - c1);
+        unmarkAll(path);
         double open = 0, write = 0;
+        c0 = cpuSeconds();
         engineRun(false, open, write, nullptr);
+        c1 = cpuSeconds();
+        cpuTrial.push_back(c1 - c0);
         trialOpen.push_back(open);
         trial.push_back(open + write);
         engineRun(true, open, write, nullptr);
+        cpuDefinitive.push_back(cpuSeconds() - c1);
         definitiveOpen.push_back(open);
         definitiveWrite.push_back(write);
         definitive.push_back(open + write);
         unmarkAll(path); // the next round finds the lines unmarked again
     }
-    const double rf = median(ref), tr = median(trial), df = median(definitive);
-    std::printf("reference (C API select + fwrite):        %8.0f ms\n", rf * 1e3);
-    std::printf("trial file:                               %8.0f ms (selection %.0f ms), ratio %.2f\n", tr * 1e3,
+
+    // Another desk writing while a definitive run works: how long it waits for the lock.
+    double longestWait = 0;
+    bool probeFailed = false;
+    {
+        LockProbe probe(path);
+        engineRun(true, o, w, nullptr);
+        longestWait = probe.longest();
+        probeFailed = probe.failed();
+    }
+    unmarkAll(path);
+
+    const double rf = median(refFileOnly), rm = median(refMarked), tr = median(trial), df = median(definitive);
+    std::printf("reference, file (C API select + fwrite + fsync):   %8.0f ms\n", rf * 1e3);
+    std::printf("reference, definitive (the same + one UPDATE):     %8.0f ms\n", rm * 1e3);
+    std::printf("trial file:                               %8.0f ms (selection %.0f ms), ratio %.2f (goal 1.5)\n", tr * 1e3,
                 median(trialOpen) * 1e3, tr / rf);
-    std::printf("definitive run (file and marking):        %8.0f ms (selection %.0f ms, file and marking %.0f ms), ratio %.2f\n",
-                df * 1e3, median(definitiveOpen) * 1e3, median(definitiveWrite) * 1e3, df / rf);
-    std::printf("writer's heap growth while writing: trial %.2f MB; definitive %.2f MB (the keys of the lines to mark, "
-                "%.0f bytes a line)\n",
-                trialGrowth / 1048576.0, definitiveGrowth / 1048576.0, double(definitiveGrowth) / double(refLines));
-    const bool ok = same && tr / rf <= 2.0 && df / rf <= 2.0 && trialGrowth < 4 * 1048576;
-    std::printf("goal (ratios at most 2, the writer's memory independent of the lines): %s\n", ok ? "met" : "NOT met");
+    std::printf("definitive run (file and marking):        %8.0f ms (selection %.0f ms, file and marking %.0f ms), "
+                "ratio %.2f (goal 2)\n",
+                df * 1e3, median(definitiveOpen) * 1e3, median(definitiveWrite) * 1e3, df / rm);
+    std::printf("processor time: trial %.2fx its reference, definitive %.2fx its reference\n",
+                median(cpuTrial) / median(cpuRefFile), median(cpuDefinitive) / median(cpuRefMarked));
+    std::printf("writer's heap growth while writing: trial %.2f MB; definitive %.2f MB\n", trialGrowth / 1048576.0,
+                definitiveGrowth / 1048576.0);
+    std::printf("another desk waits on the write lock during a definitive run: at most %.0f ms%s\n", longestWait * 1e3,
+                probeFailed ? " (and some of its transactions FAILED)" : "");
+    const bool flat = trialGrowth < 4 * 1048576 && definitiveGrowth < 4 * 1048576;
+    const bool ok = same && tr / rf <= 1.5 && df / rm <= 2.0 && flat && !probeFailed;
+    std::printf("goals (trial at most 1.5x, definitive at most 2x, the writer's memory independent of the lines): %s\n",
+                ok ? "met" : "NOT met");
     QFile::remove(refFile);
     QFile::remove(cogeFile);
     return 0;

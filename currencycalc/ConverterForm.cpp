@@ -1,6 +1,7 @@
 #include "ConverterForm.h"
 
 #include "platform/Regional.h"
+#include "platform/Application.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -40,6 +41,8 @@ ConverterForm::ConverterForm(const Rate &rate, QWidget *parent)
     , m_rate(rate)
 {
     setObjectName(QStringLiteral("FrmCurrencyCalc"));
+    // F1 opens the converter's paragraph of the suite's help.
+    platform::Application::setDefaultHelpContext(4);
     setWindowTitle(QStringLiteral("Currency Calc"));
     setFixedSize(360, 200);
     setAutoFillBackground(true);
@@ -58,15 +61,17 @@ ConverterForm::ConverterForm(const Rate &rate, QWidget *parent)
         "QLineEdit { background-color: #C0C0C0; color: #000000; border: 1px solid #808080; }"
         "QLineEdit:focus { background-color: #00FFFF; color: #FF0000; }");
 
-    caption(QStringLiteral("Lire"), this, 20, 54);
+    QLabel *lire = caption(QStringLiteral("Lire"), this, 20, 54);
     m_lire = new QLineEdit(this);
     m_lire->setObjectName(QStringLiteral("edLire"));
     m_lire->setGeometry(90, 50, 250, 24);
+    lire->setBuddy(m_lire);
 
-    caption(QStringLiteral("Euro"), this, 20, 88);
+    QLabel *euro = caption(QStringLiteral("Euro"), this, 20, 88);
     m_euro = new QLineEdit(this);
     m_euro->setObjectName(QStringLiteral("edEuro"));
     m_euro->setGeometry(90, 84, 250, 24);
+    euro->setBuddy(m_euro);
 
     for (QLineEdit *e : {m_lire, m_euro}) {
         e->setFont(arial(13, true));

@@ -3,10 +3,13 @@
 #include "ConverterForm.h"
 
 #include "platform/Application.h"
+#include "shared/Programs.h"
 #include "store/agency/Process.h"
 
 int main(int argc, char **argv)
 {
+    if (const auto answered = suite::prepareProgram(QStringLiteral("CurrencyCalc"), argc, argv))
+        return *answered;
     platform::Application app(argc, argv);
     try {
         store::setUpProcess();

@@ -1,7 +1,10 @@
 #include "UDMTransitoCoge.h"
 
 #include "FileCoge.h"
+#include "TransitiInCorso.h"
 
+#include "platform/Clock.h"
+#include "platform/FaultPoint.h"
 #include "platform/ReplacingFile.h"
 #include "store/Connection.h"
 #include "store/Database.h"
@@ -10,17 +13,14 @@
 #include "store/agency/Schema.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSqlQuery>
 
-#include <algorithm>
 #include <optional>
-#include <tuple>
 
 namespace {
 
 const QString kLombrivo = QStringLiteral("Lombrivo");
-// Lines marked by one statement: few enough for every backend's limit on parameters.
-constexpr int kChiaviPerComando = 64;
 constexpr qint64 kPassoAvanzamento = 2048;
 
 } // namespace
@@ -76,153 +76,229 @@ void TDmTransitoCoge::ChiudiSelezione()
     QCoge.close();
 }
 
+namespace {
+
+// The notice of the leftovers a run removed from its folder.
+QString avanziRimossi(const QString &cartella, const QStringList &nomi)
+{
+    if (nomi.size() == 1)
+        return QStringLiteral("Rimosso da %1 il file temporaneo %2 lasciato da un'elaborazione interrotta.")
+            .arg(QDir::toNativeSeparators(cartella), nomi.first());
+    return QStringLiteral("Rimossi da %1 i file temporanei lasciati da elaborazioni interrotte: %2.")
+        .arg(QDir::toNativeSeparators(cartella), nomi.join(QStringLiteral(", ")));
+}
+
+// The key of the newest line the selection read, to find it again under the write lock.
+struct Ultima {
+    qint64 id = -1;
+    QVariantList chiave; // Cassa, NumeroRegistrazione, DataRegistrazione, Riga as the fields hold them
+};
+
+bool stessoValore(const QVariant &a, const QVariant &b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull();
+    if (a.typeId() == QMetaType::QDate || b.typeId() == QMetaType::QDate)
+        return a.toDate() == b.toDate();
+    return a.toLongLong() == b.toLongLong();
+}
+
+} // namespace
+
 qint64 TDmTransitoCoge::GeneraFileCoge(const QString &cartella, bool marca, const Avanzamento &avanzamento)
 {
     if (!QCoge.active())
         throw store::DatabaseError(QStringLiteral("QCoge: la selezione non è aperta"));
+    m_avvisi.clear();
+    store::Connection &archivio = store::Session::instance().connectionFor(kLombrivo);
+    ledgerfeed::RegistroTransiti registro(archivio);
     platform::ReplacingFile file(QDir(cartella).absoluteFilePath(ledgerfeed::kNomeFile));
+    const QString cartellaFinale = QFileInfo(platform::replaceableTarget(file.target())).absolutePath();
+    // Runs of this folder left unfinished come first: their files stood here before this one.
+    m_avvisi << ledgerfeed::CompletaTransitiInterrotti(archivio, cartellaFinale);
+    file.setKept(registro.temporaneiIn(cartellaFinale));
+    file.setDigesting(marca);
     file.create();
+    if (!file.removedLeftovers().isEmpty())
+        m_avvisi << avanziRimossi(cartellaFinale, file.removedLeftovers());
+
+    const QDate dal = QCoge.paramByName(QStringLiteral("dal")).value().toDateTime().date();
+    const QDate al = QCoge.paramByName(QStringLiteral("al")).value().toDateTime().date();
+    ledgerfeed::TransitoInCorso run;
+    if (marca) {
+        run.idPostazione = ledgerfeed::idPostazione();
+        run.postazione = ledgerfeed::nomePostazione();
+        run.cartella = cartellaFinale;
+        run.nomeFile = QFileInfo(file.finalPath()).fileName();
+        run.nomeTemporaneo = QFileInfo(file.temporaryPath()).fileName();
+        run.dal = dal;
+        run.al = al;
+        run.avvio = platform::Clock::now();
+        registro.avvia(run);
+    }
+    // A failure from here to the commit leaves nothing marked: the record of the run goes
+    // with its temporary file (or, should that fail too, the next start undoes the run).
+    const auto annulla = [&] {
+        file.discard();
+        if (marca) {
+            try {
+                registro.elimina(run, QStringLiteral("A"));
+            } catch (...) {
+            }
+        }
+    };
 
     const ledgerfeed::RecordCoge record(QCoge);
-    store::Field &cassa = QCoge.fieldByName(QStringLiteral("Cassa"));
-    store::Field &numero = QCoge.fieldByName(QStringLiteral("NumeroRegistrazione"));
-    store::Field &data = QCoge.fieldByName(QStringLiteral("DataRegistrazione"));
-    store::Field &riga = QCoge.fieldByName(QStringLiteral("Riga"));
-    std::vector<Chiave> chiavi;
-
+    const store::Field *chiave[] = {&QCoge.fieldByName(QStringLiteral("Cassa")),
+                                    &QCoge.fieldByName(QStringLiteral("NumeroRegistrazione")),
+                                    &QCoge.fieldByName(QStringLiteral("DataRegistrazione")),
+                                    &QCoge.fieldByName(QStringLiteral("Riga"))};
+    Ultima ultima;
     qint64 righe = 0;
-    char r[ledgerfeed::kLunghezzaRecord + 2];
-    r[ledgerfeed::kLunghezzaRecord] = '\r';
-    r[ledgerfeed::kLunghezzaRecord + 1] = '\n';
-    for (QCoge.first(); !QCoge.eof(); QCoge.next()) {
-        record.scrivi(r);
-        file.writeAll(r, sizeof r);
-        if (marca) {
-            Chiave k;
-            k.nulli = quint8((cassa.isNull() ? Chiave::CassaNulla : 0) | (numero.isNull() ? Chiave::NumeroNullo : 0)
-                             | (data.isNull() ? Chiave::DataNulla : 0) | (riga.isNull() ? Chiave::RigaNulla : 0));
-            k.cassa = cassa.asInteger();
-            k.numero = numero.asInteger();
-            k.riga = riga.asInteger();
-            k.giorno = data.isNull() ? 0 : ledgerfeed::dataDi(data).toJulianDay();
-            chiavi.push_back(k);
+    try {
+        char r[ledgerfeed::kLunghezzaRecord + 2];
+        r[ledgerfeed::kLunghezzaRecord] = '\r';
+        r[ledgerfeed::kLunghezzaRecord + 1] = '\n';
+        for (QCoge.first(); !QCoge.eof(); QCoge.next()) {
+            record.scrivi(r);
+            file.writeAll(r, sizeof r);
+            if (marca) {
+                const qint64 id = QCoge.rowIdentity();
+                if (id > ultima.id) {
+                    ultima.id = id;
+                    ultima.chiave.clear();
+                    for (const store::Field *f : chiave)
+                        ultima.chiave << (f->isNull()                              ? QVariant()
+                                          : f->kind() == store::FieldKind::Date ? QVariant(ledgerfeed::dataDi(*f))
+                                                                                : f->value());
+                }
+            }
+            if (++righe % kPassoAvanzamento == 0 && avanzamento)
+                avanzamento(righe);
         }
-        if (++righe % kPassoAvanzamento == 0 && avanzamento)
-            avanzamento(righe);
+        platform::FaultPoint::killHere("transit-written");
+        file.sync();
+    } catch (...) {
+        annulla();
+        throw;
     }
-    file.sync();
 
     if (!marca) {
         file.commit();
         return righe;
     }
-    store::Transaction transazione(store::Session::instance().connectionFor(kLombrivo));
-    // Two definitive runs at once mark one after the other: the second then finds the
-    // lines already marked and changes nothing.
-    transazione.connection().lockTable(QStringLiteral("IntestazioneAgenzia"));
-    // Again under the lock: the header row is what the lock stands on.
-    store::checkWritable(transazione.connection());
-    store::checkAgencyHeader(transazione.connection());
-    AggiornaCoge(chiavi);
-    // The file takes the old one's place while the marking still waits for its commit: a
-    // failure up to here leaves the old file and every line as they were.
-    file.commit();
-    try {
-        transazione.commit();
-    } catch (const std::exception &e) {
+    if (righe > 0 && ultima.id < 0) {
+        annulla();
         throw ledgerfeed::MarcaturaNonEseguita(
-            QStringLiteral("Il file Coge è stato scritto in %1, ma la marcatura delle righe non è stata registrata: %2\n"
-                           "Le righe restano da trasferire: non importare questo file e ripetere la stampa definitiva.")
-                .arg(QDir::toNativeSeparators(cartella), QString::fromUtf8(e.what())));
+            QStringLiteral("Marcatura non eseguita: la selezione non dà l'identità delle righe.\nNessuna riga è stata "
+                           "segnata e il file Coge non è stato sostituito."));
+    }
+
+    // The folder's lock is held from before the commit until the file stands under its
+    // name: files of this folder take their place in the order their marks committed.
+    std::optional<platform::FolderLock> bloccoCartella;
+    try {
+        store::Transaction transazione(archivio);
+        // Two definitive runs at once mark one after the other: the second then finds the
+        // lines already marked and marks nothing.
+        archivio.lockTable(QStringLiteral("IntestazioneAgenzia"));
+        // Again under the lock: the header row is what the lock stands on.
+        store::checkWritable(archivio);
+        store::checkAgencyHeader(archivio);
+        marcaPeriodo(archivio, dal, al, ultima.id, ultima.chiave, righe);
+        registro.segnaMarcato(run, righe, file.digest());
+        platform::FaultPoint::killHere("transit-before-commit");
+        bloccoCartella.emplace(cartellaFinale);
+        // From here the temporary file belongs to the record: even a commit whose outcome
+        // is unknown (the server gone meanwhile) leaves it to the next start.
+        file.keepTemporary();
+        try {
+            transazione.commit();
+        } catch (const std::exception &e) {
+            throw ledgerfeed::FileNonConsegnato(
+                QStringLiteral("Non è stato possibile sapere se le righe sono state segnate come trasferite: %1\n"
+                               "Il file resta in %2: al prossimo avvio di LedgerFeed o di lombrivo transito sarà messo al "
+                               "suo posto se le righe risultano segnate, altrimenti sarà rimosso.")
+                    .arg(QString::fromUtf8(e.what()), QDir::toNativeSeparators(file.temporaryPath())));
+        }
+    } catch (const ledgerfeed::FileNonConsegnato &) {
+        throw;
+    } catch (...) {
+        annulla();
+        throw;
+    }
+    platform::FaultPoint::killHere("transit-after-commit");
+    const QString temporaneo = file.temporaryPath();
+    try {
+        file.commit();
+    } catch (const platform::FileError &e) {
+        throw ledgerfeed::FileNonConsegnato(
+            QStringLiteral("Le %1 righe sono state segnate come trasferite, ma il file Coge non è stato messo al suo posto: "
+                           "%2\nIl file resta in %3 e sarà messo al suo posto al prossimo avvio di LedgerFeed o di "
+                           "lombrivo transito.")
+                .arg(righe)
+                .arg(e.message(), QDir::toNativeSeparators(temporaneo)));
+    }
+    platform::FaultPoint::killHere("transit-after-rename");
+    bloccoCartella.reset();
+    try {
+        registro.elimina(run, QStringLiteral("M"));
+    } catch (...) {
+        // The file is in place and the lines marked: the next start finds the record done.
     }
     return righe;
 }
 
-QString TDmTransitoCoge::testoMarcatura(const Chiave *prima, const Chiave *oltre)
+QStringList TDmTransitoCoge::CompletaTransitiInterrotti()
 {
-    // "Flag = 0" checks again, under the write lock, that no other run has marked them.
-    QString sql = QStringLiteral("UPDATE Coge SET Flag = 1 WHERE Flag = 0 AND (");
-    for (const Chiave *k = prima; k != oltre; ++k) {
-        auto termine = [&](const char *campo, quint8 nullo) {
-            sql += QLatin1String(campo);
-            sql += k->nulli & nullo ? QLatin1String(" IS NULL") : QLatin1String(" = ?");
-        };
-        sql += k == prima ? QLatin1String("(") : QLatin1String(" OR (");
-        termine("Cassa", Chiave::CassaNulla);
-        sql += QLatin1String(" AND ");
-        termine("NumeroRegistrazione", Chiave::NumeroNullo);
-        sql += QLatin1String(" AND ");
-        termine("DataRegistrazione", Chiave::DataNulla);
-        sql += QLatin1String(" AND ");
-        termine("Riga", Chiave::RigaNulla);
-        sql += u')';
-    }
-    sql += u')';
-    return sql;
+    // It writes too: never to an archive this program does not understand.
+    ControllaArchivio();
+    return ledgerfeed::CompletaTransitiInterrotti(store::Session::instance().connectionFor(kLombrivo));
 }
 
-void TDmTransitoCoge::AggiornaCoge(std::vector<Chiave> &chiavi)
+void TDmTransitoCoge::marcaPeriodo(store::Connection &archivio, const QDate &dal, const QDate &al, qint64 ultima,
+                                   const QVariantList &chiaveUltima, qint64 righe)
 {
-    // In the table's own order (by date), so that the archive's pages are visited once.
-    std::sort(chiavi.begin(), chiavi.end(), [](const Chiave &a, const Chiave &b) {
-        return std::tie(a.giorno, a.cassa, a.numero, a.riga, a.nulli) < std::tie(b.giorno, b.cassa, b.numero, b.riga, b.nulli);
-    });
-    store::Connection &archivio = store::Session::instance().connectionFor(kLombrivo);
-    qint64 marcate = 0;
-    QVariantList valori;
-    // The keys come by date: each date is converted for the archive once, not once a line.
-    std::optional<qint64> giornoConvertito;
-    QVariant dataConvertita;
-    // The text of a group of whole keys depends only on how many they are: built once.
-    QString testoComune;
-    size_t chiaviNelTesto = 0;
-    for (size_t inizio = 0; inizio < chiavi.size(); inizio += kChiaviPerComando) {
-        const size_t fine = std::min(chiavi.size(), inizio + kChiaviPerComando);
-        valori.clear();
-        for (size_t i = inizio; i < fine; ++i) {
-            const Chiave &k = chiavi[i];
-            if (!(k.nulli & Chiave::CassaNulla))
-                valori << k.cassa;
-            if (!(k.nulli & Chiave::NumeroNullo))
-                valori << k.numero;
-            if (!(k.nulli & Chiave::DataNulla)) {
-                if (giornoConvertito != k.giorno) {
-                    giornoConvertito = k.giorno;
-                    dataConvertita = archivio.dialect().toDb(store::FieldKind::Date, QDate::fromJulianDay(k.giorno));
-                }
-                valori << dataConvertita;
-            }
-            if (!(k.nulli & Chiave::RigaNulla))
-                valori << k.riga;
+    const auto rifiuta = [&](const QString &perche) {
+        return ledgerfeed::MarcaturaNonEseguita(
+            QStringLiteral("Marcatura non eseguita: %1.\nNessuna riga è stata segnata e il file Coge non è stato sostituito.")
+                .arg(perche));
+    };
+    const QString coge = archivio.resolveTable(QStringLiteral("Coge"));
+    const QString identita = archivio.tableInfo(coge).identity;
+    // The archive gives a new line the identity after the highest one it holds: a line
+    // booked after the selection is above `ultima` unless the newest line read was deleted
+    // and its identity given again. That line must still be the one read.
+    if (ultima >= 0) {
+        const auto q = archivio.prepare(
+            QStringLiteral("SELECT Cassa, NumeroRegistrazione, DataRegistrazione, Riga FROM %1 WHERE %2 = ?").arg(coge, identita));
+        q->bindValue(0, ultima);
+        archivio.exec(*q);
+        bool stessa = q->next();
+        for (int i = 0; stessa && i < 4; ++i) {
+            const QVariant v = i == 2 ? archivio.dialect().fromDb(store::FieldKind::Date, q->value(i)) : q->value(i);
+            stessa = stessoValore(v, chiaveUltima.value(i));
         }
-        const bool interi = valori.size() == 4 * qsizetype(fine - inizio);
-        QString sql;
-        if (interi && chiaviNelTesto == fine - inizio) {
-            sql = testoComune;
-        } else {
-            sql = testoMarcatura(chiavi.data() + inizio, chiavi.data() + fine);
-            if (interi) {
-                testoComune = sql;
-                chiaviNelTesto = fine - inizio;
-            }
-        }
-        // Whole groups share one prepared statement; a group with empty key fields (rare,
-        // and of many shapes) gets one of its own, so that the connection keeps few.
-        std::unique_ptr<QSqlQuery> proprio;
-        QSqlQuery &q = interi ? archivio.statement(sql) : *(proprio = archivio.prepare(sql));
-        archivio.bindAll(q, valori);
-        archivio.exec(q);
-        marcate += q.numRowsAffected();
-        q.finish();
+        q->finish();
+        if (!stessa)
+            throw rifiuta(QStringLiteral("una riga scritta nel file è stata cancellata nel frattempo"));
     }
-    if (marcate == qint64(chiavi.size()))
-        return;
-    const QString perche = marcate < qint64(chiavi.size())
-        ? QStringLiteral("delle %1 righe scritte nel file solo %2 risultano ancora da trasferire (un'altra "
-                         "postazione ne ha trasferite nel frattempo)")
-        : QStringLiteral("le chiavi delle %1 righe scritte nel file individuano %2 righe da trasferire (righe "
-                         "senza numero di riga con la stessa registrazione)");
-    throw ledgerfeed::MarcaturaNonEseguita(
-        QStringLiteral("Marcatura non eseguita: %1.\nNessuna riga è stata segnata e il file Coge non è stato sostituito.")
-            .arg(perche.arg(chiavi.size()).arg(marcate)));
+    // The marking statement of the period, kept to the lines the selection could read.
+    const auto q = archivio.prepare(QStringLiteral("UPDATE %1 SET Flag = 1 WHERE DataRegistrazione BETWEEN ? AND ? "
+                                                   "AND Flag = 0 AND %2 <= ?")
+                                        .arg(coge, identita));
+    archivio.bindAll(*q, {archivio.dialect().dateTimeParam(QDateTime(dal, QTime(0, 0))),
+                          archivio.dialect().dateTimeParam(QDateTime(al, QTime(0, 0))), ultima});
+    archivio.exec(*q);
+    const qint64 segnate = q->numRowsAffected();
+    q->finish();
+    if (segnate < righe)
+        throw rifiuta(QStringLiteral("delle %1 righe scritte nel file solo %2 risultano ancora da trasferire (un'altra "
+                                     "postazione ne ha trasferite o cancellate nel frattempo)")
+                          .arg(righe)
+                          .arg(segnate));
+    if (segnate > righe)
+        throw rifiuta(QStringLiteral("nel periodo risultano da trasferire %1 righe invece delle %2 scritte nel file")
+                          .arg(segnate)
+                          .arg(righe));
 }

@@ -1,27 +1,26 @@
 #pragma once
 
+#include "platform/Error.h"
 #include "store/Query.h"
 
 #include <QDate>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
-#include <stdexcept>
-#include <vector>
+
+namespace store {
+class Connection;
+}
 
 namespace ledgerfeed {
 
 // The marking could not be kept to the lines written (another desk transferred some of
 // them meanwhile, or the archive refused): nothing is marked, the file is not replaced.
-class MarcaturaNonEseguita : public std::runtime_error {
+class MarcaturaNonEseguita : public platform::Error {
 public:
-    explicit MarcaturaNonEseguita(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
-    QString message() const { return m_message; }
-
-private:
-    QString m_message;
+    using platform::Error::Error;
 };
 
 } // namespace ledgerfeed
@@ -50,27 +49,34 @@ public:
     // Writes the file "Coge" into `cartella` (a folder of this machine) from the open
     // selection, first line to last, and leaves the selection open. The file is written
     // beside the old one and takes its place only when whole. With `marca` the lines
-    // written, and only those, are marked as transferred, in one transaction that
-    // commits once the file is in place. Returns the number of lines written.
-    // Throws ledgerfeed::RecordRifiutato (nothing written), MarcaturaNonEseguita,
-    // platform::FileError or store::DatabaseError.
+    // written, and only those, are marked as transferred: the one statement of the period,
+    // bounded by the newest line the selection read, under the archive's write lock, must
+    // mark exactly as many lines as the file holds. The marking commits with the run's
+    // record before the file takes its place, so that a kill at any moment leaves a run the
+    // next start completes or undoes (see TransitiInCorso.h). Returns the number of lines
+    // written. Throws ledgerfeed::RecordRifiutato (nothing written), MarcaturaNonEseguita
+    // (nothing marked), FileNonConsegnato (marked, the file waits), platform::FileError or
+    // store::DatabaseError.
     qint64 GeneraFileCoge(const QString &cartella, bool marca, const Avanzamento &avanzamento = {});
+    // What the last GeneraFileCoge did besides the file, for the user: leftovers of killed
+    // runs it removed, runs left unfinished in that folder that it completed.
+    const QStringList &Avvisi() const { return m_avvisi; }
+
+    // Completes or undoes the definitive runs of this machine that a kill left unfinished;
+    // one text for each (the program's start says them).
+    QStringList CompletaTransitiInterrotti();
 
     void DmTransitoCogeDestroy();
 
     store::Query QCoge;
 
 private:
-    // The key of a line written, small: a definitive run keeps one for each line.
-    struct Chiave {
-        qint64 giorno = 0; // Julian day of DataRegistrazione
-        qint32 cassa = 0, numero = 0, riga = 0;
-        quint8 nulli = 0;  // which of the four fields are empty
-        enum : quint8 { CassaNulla = 1, NumeroNullo = 2, DataNulla = 4, RigaNulla = 8 };
-    };
-    // The marking statement: Flag 1 on the lines of these keys that still have Flag 0,
-    // inside the caller's transaction; throws when they are not exactly the lines written.
-    void AggiornaCoge(std::vector<Chiave> &chiavi);
-    // The marking statement's text for the keys [prima, oltre), with a "?" for each value.
-    static QString testoMarcatura(const Chiave *prima, const Chiave *oltre);
+    // The marking statement under the caller's transaction: Flag 1 on the period's lines not
+    // yet transferred that the selection could read (identity up to `ultima`, which must
+    // still be the line `chiaveUltima` read); throws MarcaturaNonEseguita unless that is
+    // exactly `righe` lines.
+    static void marcaPeriodo(store::Connection &archivio, const QDate &dal, const QDate &al, qint64 ultima,
+                             const QVariantList &chiaveUltima, qint64 righe);
+
+    QStringList m_avvisi;
 };

@@ -2,7 +2,10 @@
 
 #include "platform/Dialogs.h"
 #include "platform/Drives.h"
+#include "platform/WindowFrame.h"
+#include "platform/Application.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -43,6 +46,7 @@ TDirectoryListBox::TDirectoryListBox(QWidget *parent)
     layout->addWidget(m_list);
     setFocusProxy(m_list);
     m_list->setObjectName(QStringLiteral("dlLista"));
+    m_list->setAccessibleName(QStringLiteral("Cartelle"));
     m_list->setUniformItemSizes(true);
     m_list->setIconSize(QSize(16, 14));
     m_list->setStyleSheet(QStringLiteral("QListWidget::item { height: 16px; }"));
@@ -114,6 +118,8 @@ TFrmSceltaDrive::TFrmSceltaDrive(QWidget *parent)
     setModal(true);
     // 423 x 322 with its frame: the client area is what the panel fills.
     setFixedSize(415, 295);
+    // No button on the title bar, as described.
+    platform::WindowFrame::setTitleButtons(this, platform::WindowFrame::TitleButtons::None);
     QFont font;
     font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Arial")});
     font.setPixelSize(11);
@@ -142,6 +148,7 @@ TFrmSceltaDrive::TFrmSceltaDrive(QWidget *parent)
     cbdr = new QComboBox(Panel1);
     cbdr->setObjectName(QStringLiteral("cbdr"));
     cbdr->setGeometry(6, 46, 397, 19);
+    cbdr->view()->setAccessibleName(QStringLiteral("Unità"));
     dl = new TDirectoryListBox(Panel1);
     dl->setObjectName(QStringLiteral("dl"));
     dl->setGeometry(6, 68, 399, 185);
@@ -161,6 +168,8 @@ TFrmSceltaDrive::TFrmSceltaDrive(QWidget *parent)
 
     connect(Button1, &QPushButton::clicked, this, &TFrmSceltaDrive::Button1Click);
     connect(btAnnulla, &QPushButton::clicked, this, &TFrmSceltaDrive::btAnnullaClick);
+    // F1: the page of the trial and definitive runs, which write the file.
+    platform::Application::setHelpContext(this, 22);
     FormCreate();
 }
 
@@ -170,11 +179,12 @@ void TFrmSceltaDrive::FormCreate()
 {
     for (QChar l : platform::Drives::letters()) {
         const QString folder = platform::Drives::folder(l);
+        // What the user picks, the letter, and the folder it stands for in brackets.
         QString text = QString(l.toLower()) + u':';
         if (l == u'A')
-            text += QStringLiteral("  [Supporto rimovibile]");
+            text += QStringLiteral("  Supporto rimovibile");
         if (!folder.isEmpty())
-            text += QStringLiteral("  ") + QDir::toNativeSeparators(folder);
+            text += QStringLiteral("  [") + QDir::toNativeSeparators(folder) + u']';
         cbdr->addItem(text, QVariant(QString(l)));
     }
     try {

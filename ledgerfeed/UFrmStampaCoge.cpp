@@ -7,7 +7,9 @@
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "platform/Drives.h"
+#include "platform/Error.h"
 #include "platform/Regional.h"
+#include "platform/WindowFrame.h"
 #include "shared/DeskStatusBar.h"
 #include "shared/NordaLib.h"
 #include "shared/controls/ColorBtns.h"
@@ -30,6 +32,8 @@
 namespace {
 
 const QColor kGiallo(0xFF, 0xFF, 0x00);
+// The help page of the transit.
+constexpr int kAiutoTransito = 21;
 
 QFont arial(int pixels, bool bold)
 {
@@ -205,6 +209,9 @@ TFrmStampaCoge::TFrmStampaCoge(TDmTransitoCoge &dm, QWidget *parent)
     Al = new TVelDateEdit(Panel2);
     Al->setObjectName(QStringLiteral("Al"));
     Al->setGeometry(558, 14, 121, 21);
+    // The captions name the dates for a reader.
+    Label1->setBuddy(Dal);
+    Label2->setBuddy(Al);
 
     rgTipo = new TRadioGroup(QStringLiteral("Tipo di Stampa"),
                              {QStringLiteral("Solo stampa"), QStringLiteral("Stampa di Prova e generazione file per Coge"),
@@ -287,6 +294,10 @@ TFrmStampaCoge::TFrmStampaCoge(TDmTransitoCoge &dm, QWidget *parent)
     connect(BarraDiStato, &DeskStatusBar::mouseMoved, this, &TFrmStampaCoge::BarraDiStatoMouseMove);
     connect(BarraDiStato, &DeskStatusBar::mouseReleased, this, &TFrmStampaCoge::BarraDiStatoMouseUp);
 
+    // F1 opens the transit's page (the "Aiuto" panel asks for context 0, as it always did).
+    platform::Application::setDefaultHelpContext(kAiutoTransito);
+    platform::Application::setHelpContext(this, kAiutoTransito);
+
     FormCreate();
     Timer1->start();
 }
@@ -313,6 +324,7 @@ void TFrmStampaCoge::FormCreate()
         DataLavoro = platform::zeroDate();
     }
     TbAgenzia.close();
+    CompletaTransitiInterrotti();
     Dal->setDate(DataLavoro);
     Al->setDate(DataLavoro);
     rgTipo->setItemIndex(0);
@@ -328,8 +340,9 @@ void TFrmStampaCoge::showEvent(QShowEvent *event)
 
 void TFrmStampaCoge::FormShow()
 {
-    // Four pixels above the screen's top edge, as the desk windows sit.
-    move(0, -4);
+    // The frame four pixels above the screen's top edge, as the desk windows sit: its
+    // border past the edge, the caption on the screen whatever the frame.
+    platform::WindowFrame::placeByFrame(this, QPoint(0, -4));
     MostraTestiCassa(BarraDiStato, DescrizioneAgenzia, TestoCassa);
 }
 
@@ -437,6 +450,14 @@ void TFrmStampaCoge::elaborazione()
     } fine{this};
 
     Stampato = false;
+    // The period is the two dates shown, completed as leaving their fields completes
+    // them: a field still being typed in (the button takes no focus, nor does its key)
+    // is completed now, and a date that gives none stops the run with its message.
+    for (TVelDateEdit *campo : {Dal, Al})
+        if (!campo->Completa()) {
+            campo->setFocus();
+            return;
+        }
     if (Dal->Date() > Al->Date()) {
         Messaggio(QStringLiteral("La data finale non può essere inferiore alla data iniziale!"));
         Al->setFocus();
@@ -533,10 +554,35 @@ void TFrmStampaCoge::GeneraFileCoge(bool marca)
 {
     // The drive form of the folder stands for a folder of this machine.
     const QString cartella = platform::Drives::hostPath(Destinazione);
-    m_dm.GeneraFileCoge(cartella, marca, [](qint64) {
-        // The clock and the blinking label go on while a long file is written.
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    });
+    try {
+        m_dm.GeneraFileCoge(cartella, marca, [](qint64) {
+            // The clock and the blinking label go on while a long file is written.
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        });
+    } catch (const std::exception &e) {
+        // The error names the folder as the user chose it ("C:\..."), the machine's own
+        // folder in brackets.
+        const QString testo = QString::fromUtf8(e.what());
+        const QString detto = platform::Drives::shownAsChosen(testo);
+        if (detto == testo)
+            throw;
+        throw platform::Error(detto);
+    }
     blink->Stop();
+    for (const QString &avviso : m_dm.Avvisi())
+        Messaggio(avviso);
     Messaggio(QStringLiteral("Generazione effettuata!"));
+}
+
+void TFrmStampaCoge::CompletaTransitiInterrotti()
+{
+    // A definitive run killed half-way is completed or undone before anything else, and
+    // the user is told; a failure here leaves the window usable.
+    try {
+        const QStringList detto = m_dm.CompletaTransitiInterrotti();
+        if (!detto.isEmpty())
+            Messaggio(detto.join(QStringLiteral("\n\n")));
+    } catch (const std::exception &e) {
+        platform::Application::showException(e);
+    }
 }

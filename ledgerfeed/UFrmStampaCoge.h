@@ -93,6 +93,8 @@ public:
     void StampaRegistrazioni();
     void ScegliDestinazione();
     void GeneraFileCoge(bool marca);
+    // At start: the definitive runs a kill left unfinished, completed or undone and said.
+    void CompletaTransitiInterrotti();
 
 protected:
     void showEvent(QShowEvent *event) override;

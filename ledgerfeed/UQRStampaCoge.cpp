@@ -133,7 +133,10 @@ TQRStampaCoge::TQRStampaCoge(TDmTransitoCoge &dm, QObject *parent)
     riga.setFramed(true);
     riga.verticalLines({6.6, 14.8, 30.7, 51.3, 61.9, 133.9, 157.7, 165.6, 192.1, 217.0, 224.9, 251.4}, 0, 9.8);
     const double su = 1.1, giu = 5.3;
-    riga.field(0.5, su, 5.6, [](const PrintContext &c) { return QString::number(c.detailCount); }, dettaglio, Qt::AlignRight)
+    // The count is printed smaller once it outgrows its box (from 10,000 on), as the
+    // headings are.
+    riga.fittedField(0.5, su, 5.6, [](const PrintContext &c) { return QString::number(c.detailCount); }, dettaglio,
+                     Qt::AlignRight)
         .field(8.5, su, 6.1, testo("Cassa"), dettaglio, Qt::AlignHCenter)
         .field(16.9, su, 13.5, testo("NumeroRegistrazione"), dettaglio, Qt::AlignRight)
         .field(32.8, su, 18.3, data("DataRegistrazione"), dettaglio, Qt::AlignRight)

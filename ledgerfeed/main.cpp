@@ -4,10 +4,13 @@
 #include "UFrmStampaCoge.h"
 
 #include "platform/Application.h"
+#include "shared/Programs.h"
 #include "store/agency/Process.h"
 
 int main(int argc, char **argv)
 {
+    if (const auto answered = suite::prepareProgram(QStringLiteral("LedgerFeed"), argc, argv))
+        return *answered;
     platform::Application app(argc, argv);
     platform::Application::setTitle(QStringLiteral("Transito Moravista/Coge"));
     try {

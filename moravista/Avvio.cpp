@@ -15,6 +15,8 @@ namespace moravista {
 
 namespace {
 
+const QString kTitoloMenu = QStringLiteral("Moravista - Menu Generale");
+
 CreazioneBarra &creazioneBarra()
 {
     static CreazioneBarra crea;
@@ -72,11 +74,16 @@ std::unique_ptr<QWidget> CreaFormPrincipale(Aspetto aspetto)
 
 std::unique_ptr<QWidget> AvviaMenu()
 {
-    // The converter is started by the menu: while it runs, a menu runs already.
-    if (ProgrammaGiaAttivo(QStringLiteral("Currency Calc")))
+    // The converter is started by the menu: while it runs, a menu runs already. Once
+    // the user has read so, that menu comes to the front (or the converter, when it
+    // outlived its menu).
+    if (ProgrammaGiaAttivo(QStringLiteral("Currency Calc"))) {
+        if (!platform::Application::raisePresent(kTitoloMenu))
+            platform::Application::raisePresent(QStringLiteral("Currency Calc"));
         return nullptr;
+    }
 
-    platform::Application::setTitle(QStringLiteral("Moravista - Menu Generale"));
+    platform::Application::setTitle(kTitoloMenu);
     platform::Application::setHelpFile(platform::Help::suiteHelpFile());
 
     QString tipoMenu;

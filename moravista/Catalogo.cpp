@@ -163,4 +163,27 @@ bool AvviaVoce(const Voce &voce)
     return false;
 }
 
+QList<int> LettereVoci(const QStringList &didascalie)
+{
+    QList<QChar> prese;
+    QList<int> scelte;
+    auto libera = [&](const QString &s, int i) {
+        const QChar c = s.at(i);
+        return c.unicode() < 128 && c.isLetter() && !prese.contains(c.toUpper());
+    };
+    for (const QString &s : didascalie) {
+        int scelta = -1;
+        for (int i = 0; i < s.size() && scelta < 0; ++i)
+            if ((i == 0 || !s.at(i - 1).isLetterOrNumber()) && libera(s, i))
+                scelta = i;
+        for (int i = 0; i < s.size() && scelta < 0; ++i)
+            if (libera(s, i))
+                scelta = i;
+        if (scelta >= 0)
+            prese << s.at(scelta).toUpper();
+        scelte << scelta;
+    }
+    return scelte;
+}
+
 } // namespace moravista

@@ -80,6 +80,11 @@ bool CogeAttivo();
 // user is told that no archiving has been done yet.
 bool ControllaStorico(TAliasEditor &lalias);
 
+// The letter that chooses each entry of a group from the keyboard, where its caption
+// leaves one free: its position in the caption, or -1. The first letter of a word comes
+// first, then any other; a letter (A to Z, either case) serves one entry only.
+QList<int> LettereVoci(const QStringList &didascalie);
+
 // Starts an entry's program from the menu's folder and returns at once; the menu
 // neither waits for it nor watches it. When the file is missing or the system refuses
 // it, the user is told which program is not available. Returns whether it started.

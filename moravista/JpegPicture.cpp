@@ -41,6 +41,9 @@ QImage decodeJpeg(const QByteArray &data, QString *error)
     QImage image;
     if (!reader.read(&image))
         return refuse(QStringLiteral("Immagine JPEG non leggibile: %1").arg(reader.errorString()));
+    // Grey pictures come as 8-bit grey: the screen takes 32-bit pixels, as colour ones come.
+    if (image.format() != QImage::Format_RGB32)
+        image.convertTo(QImage::Format_RGB32);
     if (error)
         error->clear();
     return image;
@@ -73,7 +76,7 @@ bool JpegPicture::loadFromData(const QByteArray &data)
     }
     m_error.clear();
     m_picture = std::move(image);
-    rescale();
+    m_scaled = QPixmap();
     update();
     return true;
 }
@@ -83,16 +86,21 @@ void JpegPicture::setStretch(bool stretch)
     if (stretch == m_stretch)
         return;
     m_stretch = stretch;
-    rescale();
+    m_scaled = QPixmap();
     update();
 }
 
+// Made when painted: a picture loaded before the control has its size (as a form is
+// built) is scaled once, to the size it is shown at.
 void JpegPicture::rescale()
 {
     if (m_picture.isNull() || size().isEmpty()) {
         m_scaled = QPixmap();
         return;
     }
+    const QSize wanted = m_stretch ? size() : m_picture.size();
+    if (!m_scaled.isNull() && m_scaled.size() == wanted)
+        return;
     const QImage shown = m_stretch && m_picture.size() != size()
         ? m_picture.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
         : m_picture;
@@ -102,11 +110,13 @@ void JpegPicture::rescale()
 void JpegPicture::resizeEvent(QResizeEvent *e)
 {
     QWidget::resizeEvent(e);
-    rescale();
+    if (m_stretch)
+        m_scaled = QPixmap();
 }
 
 void JpegPicture::paintEvent(QPaintEvent *)
 {
+    rescale();
     QPainter p(this);
     // What the picture leaves uncovered shows the owner's colour.
     if (m_scaled.isNull() || m_scaled.size() != size())

@@ -8,10 +8,13 @@
 #include "shared/controls/VelColorBtns.h"
 
 #include "platform/Dialogs.h"
+#include "platform/Application.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QTimer>
 
@@ -79,6 +82,8 @@ TDemoBar::TDemoBar(QWidget *parent)
     ff->setObjectName(QStringLiteral("ff"));
     creaPulsanti();
 
+    // F1 opens the page of the bar.
+    platform::Application::setDefaultHelpContext(2);
     FormCreate();
 }
 
@@ -188,6 +193,8 @@ void TDemoBar::creaPulsanti()
         // A strip of three pictures sets NumGlyphs to 3 by itself.
         b->setGlyph(QImage(QStringLiteral(":/artwork/barra_%1.png").arg(QLatin1String(p.immagine))));
         b->setToolTip(QString::fromUtf8(p.suggerimento));
+        // Tab and the arrows go along the bar; Space, Enter, the menu key or F10 press.
+        b->setFocusPolicy(Qt::TabFocus);
         m_pulsanti << b;
 
         if (qstrcmp(p.nome, "BtnProperties") == 0) {
@@ -245,6 +252,9 @@ void TDemoBar::ShowGroupPopup(TVelColorBtn *button, QMenu *menu)
     const int sinistra = versoDestra ? ancoraX : ancoraX - dimensione.width();
     const int sopra = Edge() == abeBottom ? y() - dimensione.height() : y() + height();
     menu->popup(QPoint(sinistra, sopra));
+    // Opened from the keyboard: on its first entry, as a menu of the desktop opens.
+    if (button->keyboardClick() && !menu->actions().isEmpty())
+        menu->setActiveAction(menu->actions().first());
 }
 
 bool TDemoBar::controllaCoge()
@@ -329,6 +339,21 @@ bool TDemoBar::event(QEvent *e)
     if (e->type() == QEvent::WindowActivate)
         FormActivate();
     return TAppBar::event(e);
+}
+
+void TDemoBar::keyPressEvent(QKeyEvent *e)
+{
+    // The arrows go along the buttons, round from one end to the other.
+    const bool avanti = e->key() == Qt::Key_Right || e->key() == Qt::Key_Down;
+    const bool indietro = e->key() == Qt::Key_Left || e->key() == Qt::Key_Up;
+    const int at = int(m_pulsanti.indexOf(qobject_cast<TVelColorBtn *>(QApplication::focusWidget())));
+    if ((avanti || indietro) && at >= 0 && !(e->modifiers() & ~Qt::KeypadModifier)) {
+        const int n = int(m_pulsanti.size());
+        m_pulsanti.at((at + (avanti ? 1 : -1) + n) % n)->setFocus(avanti ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        e->accept();
+        return;
+    }
+    TAppBar::keyPressEvent(e);
 }
 
 void TDemoBar::showEvent(QShowEvent *e)

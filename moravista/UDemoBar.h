@@ -45,6 +45,7 @@ public Q_SLOTS:
 protected:
     bool event(QEvent *e) override;
     void showEvent(QShowEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
 
 private:
     void FormCreate();

@@ -12,12 +12,14 @@
 #include "shared/controls/VelVersCpt.h"
 
 #include "platform/Application.h"
+#include "platform/WindowFrame.h"
 
 #include "store/Table.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 
@@ -27,11 +29,6 @@ using moravista::Pannello;
 using moravista::Voce;
 
 namespace {
-
-// The desktop's frame around the client area: 4 pixels on the sides and at the bottom,
-// the caption bar and its border on top. The window's designed size includes it.
-const int kCorniceLati = 4;
-const int kCorniceSopra = 30;
 
 const int kLarghezzaPannello = 185;
 const int kAltezzaArchiviConCoge = 387;
@@ -90,6 +87,21 @@ const Gruppo *gruppoDelPulsante(const QString &didascalia)
 QPixmap immagine(const QString &nome)
 {
     return QPixmap(QStringLiteral(":/artwork/") + nome);
+}
+
+// The letters that choose a group's entries from the keyboard, in the catalogue's order.
+QList<int> lettereGruppo(const Gruppo &g)
+{
+    QStringList didascalie;
+    for (const Voce &v : g.voci)
+        didascalie << v.finestra;
+    return moravista::LettereVoci(didascalie);
+}
+
+// The focus moved by the keyboard: shown as such.
+Qt::FocusReason dallaTastiera(bool tastiera)
+{
+    return tastiera ? Qt::ShortcutFocusReason : Qt::OtherFocusReason;
 }
 
 } // namespace
@@ -162,6 +174,8 @@ TFrmMenuGenerale::TFrmMenuGenerale(QWidget *parent)
     fv->setLangCharset(QStringLiteral("-1"));
     fv->setShowParentheses(true);
 
+    // F1 opens the menu's page.
+    platform::Application::setDefaultHelpContext(1);
     FormCreate();
 }
 
@@ -169,8 +183,10 @@ TFrmMenuGenerale::~TFrmMenuGenerale() = default;
 
 void TFrmMenuGenerale::FormCreate()
 {
+    // The designed size is the window's with its frame, which the window manager says.
+    m_cornice = platform::WindowFrame::extents(this);
     move(0, 0);
-    resize(kLarghezza - 2 * kCorniceLati, kAltezza - kCorniceSopra - kCorniceLati);
+    resize(kLarghezza - m_cornice.left() - m_cornice.right(), kAltezza - m_cornice.top() - m_cornice.bottom());
     if (QFile::exists(moravista::FileAggiornamento()))
         moravista::RecordUpdateInfo();
 }
@@ -192,6 +208,8 @@ void TFrmMenuGenerale::creaPulsanti()
         b->setImagineInattiva(glifo);
         b->setImagineAttiva(QImage(QStringLiteral(":/artwork/attiva_%1.png").arg(QLatin1String(p.immagine))));
         b->setCaption(QString::fromUtf8(p.didascalia));
+        // Tab and the arrows go round the buttons; a click leaves the focus where it is.
+        b->setFocusPolicy(Qt::TabFocus);
         const Gruppo *g = gruppoDelPulsante(b->Caption());
         Q_ASSERT(g);
         b->setProperty("Tag", g ? g->numero : 0);
@@ -237,18 +255,20 @@ Pannello *TFrmMenuGenerale::creaPannello(const Gruppo &g, const QString &nome, i
     titolo->setGeometry(origine.x(), origine.y(), kLarghezzaPannello - 2 * pn->bordo(), 20);
 
     int riga = 0;
-    for (const Voce &v : g.voci) {
+    const QList<int> lettere = lettereGruppo(g);
+    for (int i = 0; i < g.voci.size(); ++i) {
+        const Voce &v = g.voci.at(i);
         if (v.coge)
             continue;
         // 31 and 32 pixels apart by turns.
         const QPoint at = pn->cliente(10, 38 + (63 * riga) / 2);
-        creaVoce(pn, v, at.x(), at.y());
+        creaVoce(pn, v, at.x(), at.y(), lettere.at(i));
         ++riga;
     }
     return pn;
 }
 
-TColor95Button *TFrmMenuGenerale::creaVoce(QWidget *parent, const Voce &voce, int x, int y)
+TColor95Button *TFrmMenuGenerale::creaVoce(QWidget *parent, const Voce &voce, int x, int y, int lettera)
 {
     auto *b = new TColor95Button(parent);
     b->setObjectName(parent->objectName() + QStringLiteral("_") + QString::number(parent->findChildren<TColor95Button *>().size()));
@@ -258,6 +278,9 @@ TColor95Button *TFrmMenuGenerale::creaVoce(QWidget *parent, const Voce &voce, in
     b->setOptions(ColorButtonBase::boShowMouseFocus | ColorButtonBase::boDitherPattern
                   | ColorButtonBase::boAutoBlackWhiteText);
     b->setCaption(voce.finestra);
+    // Chosen from the keyboard by the arrows, Tab and Enter, or by its letter.
+    b->setMnemonicIndex(lettera);
+    b->setFocusPolicy(Qt::TabFocus);
     connect(b, &TColor95Button::clicked, this, [this, voce] { eseguiVoce(voce); });
     return b;
 }
@@ -285,9 +308,11 @@ void TFrmMenuGenerale::creaPannelli()
     titolo->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     titolo->setGeometry(0, 8, area.width(), 20);
     int riga = 0;
-    for (const Voce &v : moravista::GruppoNumero(moravista::GruppoTabelle)->voci)
-        if (v.coge)
-            creaVoce(pnCoge, v, 6, 30 + 30 * riga++);
+    const Gruppo &tabelle = *moravista::GruppoNumero(moravista::GruppoTabelle);
+    const QList<int> lettere = lettereGruppo(tabelle);
+    for (int i = 0; i < tabelle.voci.size(); ++i)
+        if (tabelle.voci.at(i).coge)
+            creaVoce(pnCoge, tabelle.voci.at(i), 6, 30 + 30 * riga++, lettere.at(i));
 }
 
 Pannello *TFrmMenuGenerale::pannello(int numero) const
@@ -305,13 +330,38 @@ Pannello *TFrmMenuGenerale::pannelloAperto() const
     return nullptr;
 }
 
+QList<TColor95Button *> TFrmMenuGenerale::vociAperte() const
+{
+    QList<TColor95Button *> voci;
+    if (Pannello *p = pannelloAperto())
+        for (TColor95Button *b : p->findChildren<TColor95Button *>())
+            if (b->isVisible())
+                voci << b;
+    return voci;
+}
+
+TVelColorBtn *TFrmMenuGenerale::pulsanteGruppo(int numero) const
+{
+    for (TVelColorBtn *b : m_pulsanti)
+        if (b->property("Tag").toInt() == numero)
+            return b;
+    return nullptr;
+}
+
 int TFrmMenuGenerale::larghezzaFinestra() const
 {
-    return width() + 2 * kCorniceLati;
+    return width() + m_cornice.left() + m_cornice.right();
 }
 
 void TFrmMenuGenerale::HideAllPanels()
 {
+    // The focus that was on a panel's entry goes back to the panel's group button, before
+    // the panel goes (the desktop would hand it on to whatever follows).
+    QWidget *fuoco = QApplication::focusWidget();
+    for (int numero = 1; numero <= m_pannelli.size(); ++numero)
+        if (fuoco && m_pannelli.at(numero - 1)->isAncestorOf(fuoco))
+            if (TVelColorBtn *b = pulsanteGruppo(numero))
+                b->setFocus(dallaTastiera(ColorButtonBase::keyboardCues(this)));
     for (Pannello *p : m_pannelli)
         p->hide();
 }
@@ -358,6 +408,100 @@ void TFrmMenuGenerale::apriGruppo(QObject *pulsante)
         return;
     SelectedGroup = pulsante->property("Tag").toInt();
     ShowSelectedPanel();
+    // The open panel takes the focus on its first entry.
+    const QList<TColor95Button *> voci = vociAperte();
+    if (!voci.isEmpty()) {
+        const auto *b = qobject_cast<ColorButtonBase *>(pulsante);
+        voci.first()->setFocus(dallaTastiera(b && b->keyboardClick()));
+    }
+}
+
+void TFrmMenuGenerale::spostaFuoco(int passo)
+{
+    QWidget *fuoco = QApplication::focusWidget();
+    QList<QWidget *> giro;
+    const QList<TColor95Button *> voci = vociAperte();
+    if (!voci.isEmpty() && pannelloAperto()->isAncestorOf(fuoco)) {
+        for (TColor95Button *b : voci)
+            giro << b;
+    } else {
+        for (TVelColorBtn *b : m_pulsanti)
+            if (b->isVisible() && b->isEnabled())
+                giro << b;
+    }
+    if (giro.isEmpty())
+        return;
+    const int n = int(giro.size());
+    const int at = int(giro.indexOf(fuoco));
+    const int verso = at < 0 ? (passo > 0 ? 0 : n - 1) : ((at + passo) % n + n) % n;
+    giro.at(verso)->setFocus(passo > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+}
+
+bool TFrmMenuGenerale::focusNextPrevChild(bool next)
+{
+    // Within an open panel Tab goes round its entries.
+    QWidget *fuoco = QApplication::focusWidget();
+    Pannello *aperto = pannelloAperto();
+    if (aperto && fuoco && aperto->isAncestorOf(fuoco) && !vociAperte().isEmpty()) {
+        spostaFuoco(next ? 1 : -1);
+        return true;
+    }
+    return QWidget::focusNextPrevChild(next);
+}
+
+void TFrmMenuGenerale::keyPressEvent(QKeyEvent *e)
+{
+    const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+    QWidget *fuoco = QApplication::focusWidget();
+    Pannello *aperto = pannelloAperto();
+    const bool suVoce = aperto && fuoco && aperto->isAncestorOf(fuoco);
+    if (mods == Qt::NoModifier) {
+        switch (e->key()) {
+        case Qt::Key_Escape:
+            // The panel closes and its group button has the focus again.
+            if (aperto) {
+                if (TVelColorBtn *b = pulsanteGruppo(SelectedGroup))
+                    b->setFocus(Qt::ShortcutFocusReason);
+                HideAllPanels();
+                e->accept();
+                return;
+            }
+            break;
+        case Qt::Key_Up:
+        case Qt::Key_Left:
+            spostaFuoco(-1);
+            e->accept();
+            return;
+        case Qt::Key_Down:
+        case Qt::Key_Right:
+            spostaFuoco(1);
+            e->accept();
+            return;
+        case Qt::Key_Home:
+        case Qt::Key_End:
+            if (suVoce) {
+                const QList<TColor95Button *> voci = vociAperte();
+                if (!voci.isEmpty())
+                    (e->key() == Qt::Key_Home ? voci.first() : voci.last())->setFocus(Qt::TabFocusReason);
+                e->accept();
+                return;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    // An entry's letter chooses it, while the focus is in its panel.
+    if (suVoce && !(mods & ~Qt::ShiftModifier) && e->text().size() == 1 && e->text().at(0).isLetter()) {
+        const QChar lettera = e->text().at(0).toUpper();
+        for (TColor95Button *b : vociAperte())
+            if (b->MnemonicIndex() >= 0 && b->mnemonicLetter() == lettera && b->isEnabled()) {
+                e->accept();
+                b->keyboardClickNow();
+                return;
+            }
+    }
+    QWidget::keyPressEvent(e);
 }
 
 void TFrmMenuGenerale::btArchiviClick()
@@ -448,6 +592,8 @@ void TFrmMenuGenerale::showEvent(QShowEvent *e)
 {
     fv->UpdateCaption();
     QWidget::showEvent(e);
+    if (!e->spontaneous())
+        platform::WindowFrame::placeByFrame(this, QPoint(0, 0));
 }
 
 void TFrmMenuGenerale::resizeEvent(QResizeEvent *e)

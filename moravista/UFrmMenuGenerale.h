@@ -3,6 +3,7 @@
 #include "Catalogo.h"
 
 #include <QList>
+#include <QMargins>
 #include <QWidget>
 
 #include <memory>
@@ -50,6 +51,10 @@ public:
     moravista::Pannello *pannello(int numero) const;
     // The panel shown now, if any.
     moravista::Pannello *pannelloAperto() const;
+    // The entries of the open panel that can be chosen now, top to bottom.
+    QList<TColor95Button *> vociAperte() const;
+    // The button of a group number.
+    TVelColorBtn *pulsanteGruppo(int numero) const;
 
 public Q_SLOTS:
     void FormActivate();
@@ -65,6 +70,8 @@ Q_SIGNALS:
 protected:
     bool event(QEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    bool focusNextPrevChild(bool next) override;
     void mouseMoveEvent(QMouseEvent *e) override;
     void showEvent(QShowEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
@@ -75,9 +82,11 @@ private:
     void creaPulsanti();
     void creaPannelli();
     moravista::Pannello *creaPannello(const moravista::Gruppo &g, const QString &nome, int altezza);
-    TColor95Button *creaVoce(QWidget *parent, const moravista::Voce &voce, int x, int y);
+    TColor95Button *creaVoce(QWidget *parent, const moravista::Voce &voce, int x, int y, int lettera);
     void eseguiVoce(const moravista::Voce &voce);
     void apriGruppo(QObject *pulsante);
+    // The focus one entry further (or back) in the open panel, or one group button.
+    void spostaFuoco(int passo);
     // The ledger check; false (after the report) when the agency table cannot be read.
     bool controllaCoge();
     // Help picture: hidden once the pointer is left of it or above it.
@@ -87,6 +96,7 @@ private:
     QLabel *Image2;
     QLabel *Label1;
     QLabel *ImgHelp;
+    QMargins m_cornice; // the window manager's frame around the window
     QList<TVelColorBtn *> m_pulsanti;
     QList<moravista::Pannello *> m_pannelli; // by group number - 1
     moravista::Pannello *pnCoge = nullptr;

@@ -2,6 +2,7 @@
 #include "Stile.h"
 
 #include "platform/Application.h"
+#include "platform/WindowFrame.h"
 
 #include <QGroupBox>
 #include <QPushButton>
@@ -19,6 +20,8 @@ TFrmSceltaMenu::TFrmSceltaMenu(QWidget *parent)
     setObjectName(QStringLiteral("FrmSceltaMenu"));
     setWindowTitle(QStringLiteral(" "));
     setFixedSize(172, 131);
+    // No button on the title bar, as described.
+    platform::WindowFrame::setTitleButtons(this, platform::WindowFrame::TitleButtons::None);
     setFont(moravista::msSansSerif());
 
     GroupBox1 = new QGroupBox(QStringLiteral("Tipo visualizzazione menu"), this);
@@ -51,6 +54,7 @@ TFrmSceltaMenu::TFrmSceltaMenu(QWidget *parent)
     connect(OKBtn, &QPushButton::clicked, this, &TFrmSceltaMenu::OKBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &TFrmSceltaMenu::reject);
 
+    platform::Application::setHelpContext(this, 3);
     FormCreate();
 }
 

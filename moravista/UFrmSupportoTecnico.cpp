@@ -7,6 +7,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/Settings.h"
+#include "platform/WindowFrame.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -22,6 +23,8 @@ TFrmSupportoTecnico::TFrmSupportoTecnico(QWidget *parent)
     setObjectName(QStringLiteral("FrmSupportoTecnico"));
     setWindowTitle(QStringLiteral("Supporto Tecnico"));
     setFixedSize(585, 410);
+    // No button on the title bar, as described.
+    platform::WindowFrame::setTitleButtons(this, platform::WindowFrame::TitleButtons::None);
     setFont(moravista::msSansSerif());
 
     Panel1 = new Pannello(this);
@@ -89,6 +92,10 @@ TFrmSupportoTecnico::TFrmSupportoTecnico(QWidget *parent)
     connect(Color95Button2, &TColor95Button::clicked, this, &TFrmSupportoTecnico::Color95Button2Click);
     connect(Color95Button1, &TColor95Button::clicked, this, &TFrmSupportoTecnico::Color95Button1Click);
 
+    // The captions name the fields for a reader.
+    Label2->setBuddy(Edit1);
+    Label3->setBuddy(Memo1);
+
     setTabOrder(Edit1, Memo1);
     Edit1->setFocus();
 }
@@ -149,13 +156,22 @@ void TFrmSupportoTecnico::Color95Button2Click()
         return;
     }
 
+    const QString indirizzo = platform::Settings::value(QStringLiteral("Support/Address")).toString().trimmed();
     Mail.subject = Edit1->text();
     Mail.recipients = {platform::MailMessage::Recipient{
         platform::MailMessage::RecipientClass::To,
         platform::Settings::value(QStringLiteral("Support/Name")).toString(),
-        QStringLiteral("smtp:") + platform::Settings::value(QStringLiteral("Support/Address")).toString().trimmed()}};
+        QStringLiteral("smtp:") + indirizzo}};
     Mail.lines = righeTesto();
     Mail.receiptRequested = true;
+
+    // An address that cannot take the message is said before the user is asked to send.
+    if (!platform::Mail::isPlainAddress(indirizzo)) {
+        m_esitoMail = QString::number(platform::Mail::InvalidRecipients);
+        Avviso(QStringLiteral("Il messaggio non può essere inviato.\n") + indirizzoNonValido());
+        Memo1->setFocus();
+        return;
+    }
 
     if (!Conferma(QStringLiteral("Confermi l'invio di questa e-mail?"))) {
         Edit1->setFocus();
@@ -163,7 +179,8 @@ void TFrmSupportoTecnico::Color95Button2Click()
     }
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const int esito = platform::Mail::send(Mail);
+    QString dettagli;
+    const int esito = platform::Mail::send(Mail, &dettagli);
     QApplication::restoreOverrideCursor();
     m_esitoMail = QString::number(esito);
     if (esito == platform::Mail::Success) {
@@ -174,10 +191,17 @@ void TFrmSupportoTecnico::Color95Button2Click()
     // Not sent: the form stays open with its texts for another attempt.
     QString motivo = platform::Mail::errorText(esito);
     if (esito == platform::Mail::InvalidRecipients)
-        motivo = QStringLiteral("L'indirizzo del supporto tecnico non è impostato o non è valido "
-                                "(impostazione Support/Address).");
+        motivo = indirizzoNonValido();
+    if (!dettagli.isEmpty())
+        motivo += QStringLiteral("\n\n") + dettagli;
     Avviso(QStringLiteral("Il messaggio non è stato inviato.\n") + motivo);
     Memo1->setFocus();
+}
+
+QString TFrmSupportoTecnico::indirizzoNonValido()
+{
+    return QStringLiteral("L'indirizzo del supporto tecnico non è impostato o non è valido "
+                          "(impostazione Support/Address).");
 }
 
 void TFrmSupportoTecnico::Color95Button1Click()

@@ -41,6 +41,7 @@ private:
     // The text's lines as the message carries them: a final line break makes no
     // empty line of its own.
     QStringList righeTesto() const;
+    static QString indirizzoNonValido();
 
     moravista::Pannello *Panel1;
     QLabel *Label1;

@@ -3,6 +3,7 @@
 #include "Stile.h"
 
 #include "platform/Application.h"
+#include "platform/WindowFrame.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -23,6 +24,8 @@ TPropDlg::TPropDlg(TAppBar *bar, QWidget *parent)
     setObjectName(QStringLiteral("PropDlg"));
     setWindowTitle(QStringLiteral(" "));
     setFixedSize(369, 206);
+    // No button on the title bar, as described.
+    platform::WindowFrame::setTitleButtons(this, platform::WindowFrame::TitleButtons::None);
     setFont(moravista::msSansSerif());
 
     // The page control fills the panel above the buttons, inside its 5-pixel border.

@@ -6,12 +6,14 @@
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/FormatDrive.h"
+#include "platform/Paths.h"
 #include "platform/Regional.h"
 #include "platform/Registry.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QWidget>
 
 #include <stdexcept>
@@ -44,17 +46,30 @@ void segnala(const QString &testo)
 
 } // namespace
 
+QStringList FileAggiornamentoPossibili()
+{
+    const QString nome = QStringLiteral("DatiRegistro.dat");
+    return {CartellaProgramma() + nome, QDir(platform::Paths::userDataDir()).absoluteFilePath(nome),
+            QDir(platform::Paths::sharedStateDir()).absoluteFilePath(nome)};
+}
+
 QString FileAggiornamento()
 {
-    return CartellaProgramma() + QStringLiteral("DatiRegistro.dat");
+    const QStringList possibili = FileAggiornamentoPossibili();
+    for (const QString &file : possibili)
+        if (QFileInfo::exists(file))
+            return file;
+    return possibili.first();
 }
 
 bool RecordUpdateInfo()
 {
-    return RecordUpdateInfo(FileAggiornamento());
+    const QString file = FileAggiornamento();
+    const bool condiviso = QFileInfo(file).absolutePath() == QDir(platform::Paths::sharedStateDir()).absolutePath();
+    return RecordUpdateInfo(file, condiviso);
 }
 
-bool RecordUpdateInfo(const QString &file)
+bool RecordUpdateInfo(const QString &file, bool condiviso)
 {
     QString testo;
     {
@@ -78,6 +93,14 @@ bool RecordUpdateInfo(const QString &file)
 
     try {
         platform::Registry reg(platform::Registry::Root::LocalMachine);
+        if (condiviso && reg.openKey(kChiaveAggiornamenti, false)) {
+            // The administrator's file stays for the other accounts: recorded once.
+            const bool giaRegistrato = reg.readString(QStringLiteral("Versione")) == testo.left(5)
+                && reg.readString(QStringLiteral("Data")) == testo.mid(5, 10);
+            reg.closeKey();
+            if (giaRegistrato)
+                return false;
+        }
         if (!reg.openKey(kChiaveAggiornamenti, true))
             throw platform::RegistryError(
                 QStringLiteral("Impossibile creare la chiave %1").arg(kChiaveAggiornamenti));
@@ -92,6 +115,8 @@ bool RecordUpdateInfo(const QString &file)
         return false;
     }
 
+    if (condiviso)
+        return true;
     // Only once the update is recorded; another menu starting at the same moment may
     // have deleted it first, which is no fault.
     QFile f(file);

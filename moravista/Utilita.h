@@ -6,12 +6,18 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
 namespace moravista {
 
-// The drop file an update leaves in the menu's folder.
+// Where an update announces itself with its drop file DatiRegistro.dat, in this order:
+// the menu's folder (where the update always left it), the user's data folder, and the
+// administrator's state folder (/var/lib/moravista), which an installed suite offers
+// because its programs' folder belongs to the package manager.
+QStringList FileAggiornamentoPossibili();
+// The first of them that exists; the menu's folder when none does.
 QString FileAggiornamento();
 
 // Takes the update announced by the drop file over into the registry
@@ -20,8 +26,10 @@ QString FileAggiornamento();
 // left where it is, so that the next start tries again; then nothing is recorded.
 // Returns whether the update was recorded.
 bool RecordUpdateInfo();
-// The same for a drop file elsewhere.
-bool RecordUpdateInfo(const QString &file);
+// The same for a given drop file. A shared one (the administrator's, read by every
+// account) is left in place and recorded only when it announces another version or date
+// than the one recorded.
+bool RecordUpdateInfo(const QString &file, bool condiviso = false);
 
 // The text of the last-update message, from the registry.
 QString TestoUltimoAggiornamento();

@@ -2,10 +2,13 @@
 #include "Avvio.h"
 
 #include "platform/Application.h"
+#include "shared/Programs.h"
 #include "store/agency/Process.h"
 
 int main(int argc, char **argv)
 {
+    if (const auto answered = suite::prepareProgram(QStringLiteral("Moravista"), argc, argv))
+        return *answered;
     platform::Application app(argc, argv);
     try {
         store::setUpProcess();

@@ -4,7 +4,14 @@
 #include "Presence.h"
 
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QLibraryInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLocale>
 #include <QTimer>
+#include <QTranslator>
+#include <QWindow>
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,8 +21,10 @@ namespace platform {
 namespace {
 
 struct AppState {
+    bool reportShown = false; // an unattended start says when its first window is shown
     QString title;
     QString helpFile;
+    int helpContext = 0;
     Application::ErrorHandler errorHandler;
     Application::ExitFunction exitFunction;
 };
@@ -52,9 +61,22 @@ void startUnattended(QCoreApplication *app)
         return Dialogs::escapeButton(r.buttons);
     });
     Dialogs::setFormResponder([](QDialog &) {});
+    state().reportShown = true;
     // Twice round the event loop: what the start posted (the first activation, with its
     // dialogs) is handled before the end.
     QTimer::singleShot(0, app, [app] { QTimer::singleShot(0, app, [] { QCoreApplication::exit(0); }); });
+}
+
+// Once the first window of the program has been exposed and painted: "finestra: <its
+// title>" on standard error (a script sees that the start got through, and when).
+void reportShown(QObject *receiver)
+{
+    const auto *window = qobject_cast<QWindow *>(receiver);
+    if (!window || !window->isExposed() || window->transientParent() || (window->flags() & Qt::Popup) == Qt::Popup)
+        return;
+    state().reportShown = false;
+    std::fprintf(stderr, "finestra: %s\n", window->title().toUtf8().constData());
+    std::fflush(stderr);
 }
 
 } // namespace
@@ -63,16 +85,42 @@ Application::Application(int &argc, char **argv)
     : QApplication(argc, argv)
 {
     m_presence = std::make_unique<Presence>(title());
+    answerRaise();
+    // The toolkit's own dialogs (files, printer, page set-up) speak the desk's language.
+    auto *qt = new QTranslator(this);
+    if (qt->load(QLocale(QLocale::Italian, QLocale::Italy), QStringLiteral("qtbase"), QStringLiteral("_"),
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(qt);
+    else
+        delete qt;
     if (qEnvironmentVariableIsSet("MORAVISTA_START_CHECK"))
         startUnattended(this);
 }
 
 Application::~Application() = default;
 
+const char *const kHelpContext = "helpContext";
+
 bool Application::notify(QObject *receiver, QEvent *event)
 {
+    // F1, wherever the focus is and whatever the window does with its keys.
+    if (event->type() == QEvent::KeyPress && receiver->isWidgetType()) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        auto *w = static_cast<QWidget *>(receiver);
+        if (key->key() == Qt::Key_F1 && key->modifiers() == Qt::NoModifier && !qobject_cast<HelpWindow *>(w->window())) {
+            try {
+                helpContext(helpContextFor(w));
+            } catch (const std::exception &e) {
+                handleException(e);
+            }
+            return true;
+        }
+    }
     try {
-        return QApplication::notify(receiver, event);
+        const bool handled = QApplication::notify(receiver, event);
+        if (state().reportShown && event->type() == QEvent::Expose)
+            reportShown(receiver);
+        return handled;
     } catch (const std::exception &e) {
         handleException(e);
     } catch (...) {
@@ -94,7 +142,81 @@ void Application::setTitle(const QString &title)
         // Hold the new title before letting the old one go, so the program is never absent.
         auto next = std::make_unique<Presence>(Application::title());
         app->m_presence = std::move(next);
+        app->answerRaise();
     }
+}
+
+namespace {
+
+QString raiseSocket(const QString &title)
+{
+    QString path = Presence::lockFile(title);
+    path.chop(int(qstrlen(".lock")));
+    return path + QStringLiteral(".raise");
+}
+
+} // namespace
+
+void Application::answerRaise()
+{
+    delete m_raise;
+    m_raise = nullptr;
+    const QString name = raiseSocket(title());
+    // Another copy of the program answers already: it stays the one that does.
+    {
+        QLocalSocket probe;
+        probe.connectToServer(name);
+        if (probe.waitForConnected(200))
+            return;
+    }
+    QLocalServer::removeServer(name); // left by a copy that ended without closing it
+    auto *server = new QLocalServer(this);
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server->listen(name)) {
+        delete server;
+        return;
+    }
+    connect(server, &QLocalServer::newConnection, server, [server] {
+        while (QLocalSocket *s = server->nextPendingConnection()) {
+            connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
+            connect(s, &QLocalSocket::readyRead, s, [s] {
+                if (s->readAll().startsWith("raise"))
+                    raiseWindows();
+                s->disconnectFromServer();
+            });
+        }
+    });
+    m_raise = server;
+}
+
+void Application::raiseWindows()
+{
+    QWidget *front = QApplication::activeModalWidget();
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip)
+            continue;
+        if (w->isMinimized())
+            w->showNormal();
+        w->raise();
+        if (!front)
+            front = w;
+    }
+    if (QWidget *m = QApplication::activeModalWidget())
+        m->raise();
+    if (front)
+        front->activateWindow();
+}
+
+bool Application::raisePresent(const QString &title)
+{
+    QLocalSocket s;
+    s.connectToServer(raiseSocket(title));
+    if (!s.waitForConnected(1000))
+        return false;
+    s.write("raise\n");
+    s.waitForBytesWritten(1000);
+    s.waitForDisconnected(1000);
+    return true;
 }
 
 QString Application::helpFile()
@@ -110,6 +232,26 @@ void Application::setHelpFile(const QString &file)
 void Application::helpContext(int context)
 {
     Help::showContext(helpFile(), context);
+}
+
+void Application::setHelpContext(QWidget *window, int context)
+{
+    window->setProperty(kHelpContext, context);
+}
+
+void Application::setDefaultHelpContext(int context)
+{
+    state().helpContext = context;
+}
+
+int Application::helpContextFor(const QWidget *w)
+{
+    for (; w; w = w->parentWidget()) {
+        const QVariant v = w->property(kHelpContext);
+        if (v.isValid())
+            return v.toInt();
+    }
+    return state().helpContext;
 }
 
 Application::ErrorHandler Application::setErrorHandler(ErrorHandler handler)

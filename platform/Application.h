@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 
+class QLocalServer;
+
 namespace platform {
 
 class Presence;
@@ -33,11 +35,21 @@ public:
     static QString title();
     static void setTitle(const QString &title);
 
+    // Asks the program present under `title` to bring its windows to the front (a second
+    // start of a program that runs once); false when none answers.
+    static bool raisePresent(const QString &title);
+
     // The help file the program's help requests open (empty: the suite's help).
     static QString helpFile();
     static void setHelpFile(const QString &file);
     // Opens the help at a context number of the help file.
     static void helpContext(int context);
+    // F1 opens the help page of the window it is pressed in: the context a window (or
+    // the window it belongs to) names, else the program's own.
+    static void setHelpContext(QWidget *window, int context);
+    static void setDefaultHelpContext(int context);
+    // The context F1 asks for where `w` stands.
+    static int helpContextFor(const QWidget *w);
 
     // The general error report: the handler in force sees every exception that leaves an
     // event handler. A program may put its own in place for a while; each call returns
@@ -54,7 +66,12 @@ public:
     static ExitFunction setExitFunction(ExitFunction function);
 
 private:
+    // Listens, under the title, for another start asking to bring the windows forward.
+    void answerRaise();
+    static void raiseWindows();
+
     std::unique_ptr<Presence> m_presence;
+    QLocalServer *m_raise = nullptr;
 };
 
 // Puts an error handler in place for its lifetime and the previous one back afterwards.

@@ -1,16 +1,24 @@
 #include "Dialogs.h"
 #include "Application.h"
+#include "WindowFrame.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QPushButton>
 #include <QDialog>
+#include <QGridLayout>
+#include <QSpacerItem>
 #include <QPointer>
+#include <QTimer>
 
 #include <memory>
 
 namespace platform {
 
 namespace {
+
+// What a title bar holds besides the title: the window's icon, its buttons, margins.
+constexpr int kTitleBarRoom = 110;
 
 Dialogs::MessageResponder &messageResponder()
 {
@@ -150,6 +158,16 @@ QMessageBox *Dialogs::createBox(const MessageRequest &request)
     const auto escape = escapeButton(r.buttons);
     if (escape != QMessageBox::NoButton)
         box->setEscapeButton(escape);
+    // A box is never narrower than its title on the title bar, beside the window
+    // manager's icon and buttons: a short text must not cut "Errore apertura programma".
+    if (auto *grid = qobject_cast<QGridLayout *>(box->layout())) {
+        QFont titleFont = box->font();
+        titleFont.setBold(true);
+        const int width = QFontMetrics(titleFont).horizontalAdvance(r.title) + kTitleBarRoom;
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+    }
+    WindowFrame::setTitleButtons(box, WindowFrame::TitleButtons::CloseOnly);
     return box;
 }
 
@@ -223,10 +241,13 @@ ScriptedResponder::ScriptedResponder()
 {
     m_previousMessage = Dialogs::setMessageResponder([this](const MessageRequest &r) {
         m_requests.push_back(r);
-        if (m_answers.empty())
-            return r.defaultButton;
-        const auto a = m_answers.front();
-        m_answers.pop_front();
+        QMessageBox::StandardButton a = r.defaultButton;
+        if (!m_answers.empty()) {
+            a = m_answers.front();
+            m_answers.pop_front();
+        }
+        if (m_showBoxes)
+            return showAndAnswer(r, a);
         return a;
     });
     m_previousForm = Dialogs::setFormResponder([this](QDialog &dialog) {
@@ -237,6 +258,37 @@ ScriptedResponder::ScriptedResponder()
         m_forms.pop_front();
         form(dialog);
     });
+}
+
+QMessageBox::StandardButton ScriptedResponder::showAndAnswer(const MessageRequest &request,
+                                                           QMessageBox::StandardButton answer)
+{
+    // The real box, modal, so that the windows behind it lose and regain the focus as
+    // they do for a user under a window manager; the answer is clicked once the box is on
+    // screen.
+    std::unique_ptr<QMessageBox> box(Dialogs::createBox(request));
+    QMessageBox *b = box.get();
+    auto *timer = new QTimer(b);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, b, [b, timer, answer, tries = 0]() mutable {
+        // Once the box has taken the focus (or a second has gone by without a window
+        // system to give it).
+        if (!b->isVisible() || (QApplication::activeWindow() != b && ++tries < 100))
+            return;
+        timer->stop();
+        if (QAbstractButton *button = b->button(answer))
+            button->click();
+        else
+            b->reject();
+    });
+    timer->start();
+    QPointer<QWidget> sotto = QApplication::activeWindow();
+    box->exec();
+    // The window manager gives the focus back to the window the box stood over.
+    if (sotto && sotto->isVisible() && !QApplication::activeWindow())
+        sotto->activateWindow();
+    QAbstractButton *clicked = box->clickedButton();
+    return clicked ? box->standardButton(clicked) : Dialogs::escapeButton(request.buttons);
 }
 
 ScriptedResponder::~ScriptedResponder()

@@ -88,6 +88,9 @@ public:
     ScriptedResponder &operator=(const ScriptedResponder &) = delete;
 
     void answer(QMessageBox::StandardButton button) { m_answers.push_back(button); }
+    // Shows each box for real, modal, and clicks the answer once it is up: the windows
+    // behind it lose and regain the focus as they do for a user.
+    void setShowBoxes(bool on) { m_showBoxes = on; }
     void onForm(Dialogs::FormResponder form) { m_forms.push_back(std::move(form)); }
 
     const std::vector<MessageRequest> &requests() const { return m_requests; }
@@ -97,10 +100,14 @@ public:
     void clear() { m_requests.clear(); }
 
 private:
+    static QMessageBox::StandardButton showAndAnswer(const MessageRequest &request,
+                                                     QMessageBox::StandardButton answer);
+
     std::deque<QMessageBox::StandardButton> m_answers;
     std::deque<Dialogs::FormResponder> m_forms;
     std::vector<MessageRequest> m_requests;
     int m_formsShown = 0;
+    bool m_showBoxes = false;
     Dialogs::MessageResponder m_previousMessage;
     Dialogs::FormResponder m_previousForm;
 };

@@ -1,10 +1,9 @@
 #include "Drives.h"
-#include "Paths.h"
 #include "Settings.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QFileInfo>
-#include <QSettings>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -53,9 +52,7 @@ QList<QChar> Drives::letters()
 {
     QList<QChar> out{u'A', u'C'};
     // Further drives are whatever letters the settings map.
-    QSettings s(Paths::settingsFile(), QSettings::IniFormat);
-    s.beginGroup(QStringLiteral("Drives"));
-    for (const QString &key : s.childKeys()) {
+    for (const QString &key : Settings::keys(QStringLiteral("Drives"))) {
         if (key.size() != 1)
             continue;
         const QChar l = upper(key.at(0));
@@ -97,8 +94,12 @@ void Drives::checkReady(QChar letter)
     letter = upper(letter);
     if (!exists(letter))
         throw DriveNotReady(letter, QStringLiteral("L'unità %1: non esiste.").arg(letter));
-    if (!isReady(letter))
-        throw DriveNotReady(letter, QStringLiteral("L'unità %1: non è pronta.").arg(letter));
+    if (!isReady(letter)) {
+        // The folder behind the letter, when the drive has one, is what the user can check.
+        const QString f = folder(letter);
+        const QString behind = f.isEmpty() ? QString() : QStringLiteral(" [%1]").arg(f);
+        throw DriveNotReady(letter, QStringLiteral("L'unità %1:%2 non è pronta.").arg(letter).arg(behind));
+    }
 }
 
 QString Drives::root(QChar letter)
@@ -152,6 +153,57 @@ QString Drives::drivePath(QChar letter, const QString &hostFolder)
     QString rest = clean.mid(prefix.size());
     rest.replace(u'/', u'\\');
     return root(letter) + rest;
+}
+
+QString Drives::shownAsChosen(const QString &message)
+{
+    // The drives' folders, the deepest first: a drive set inside another's folder wins.
+    QList<std::pair<QString, QChar>> bases;
+    for (QChar l : letters()) {
+        const QString f = folder(l);
+        if (!f.isEmpty() && f != u"/")
+            bases.push_back({QDir::cleanPath(f), l});
+    }
+    std::sort(bases.begin(), bases.end(), [](const auto &a, const auto &b) { return a.first.size() > b.first.size(); });
+    if (bases.isEmpty())
+        return message;
+    QStringList alternatives;
+    for (const auto &b : bases)
+        alternatives << QRegularExpression::escape(b.first);
+    // A folder of a drive and what follows it up to the punctuation that ends a path in
+    // the suite's messages.
+    static const QString tail = QStringLiteral(R"((?:/[^:,;\n\]\)]*)?)");
+    const QRegularExpression re(QStringLiteral("(?:") + alternatives.join(u'|') + QStringLiteral(")") + tail);
+    QString out;
+    qsizetype from = 0;
+    for (auto it = re.globalMatch(message); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        // The folder's name must end where the match does ("/home/anna2" is not inside
+        // "/home/anna").
+        if (const qsizetype end = m.capturedEnd(0); end < message.size()) {
+            const QChar after = message.at(end);
+            if (!after.isSpace() && !QStringLiteral(":,;.])").contains(after))
+                continue;
+        }
+        QString path = m.captured(0);
+        // A full stop or blanks after the path end the sentence, not the path.
+        while (!path.isEmpty() && (path.back() == u'.' || path.back().isSpace()))
+            path.chop(1);
+        if (path.isEmpty())
+            continue;
+        QString shown;
+        for (const auto &b : bases) {
+            if (path == b.first || path.startsWith(b.first + u'/')) {
+                shown = drivePath(b.second, path);
+                break;
+            }
+        }
+        if (shown.isEmpty())
+            continue;
+        out += message.mid(from, m.capturedStart(0) - from) + shown + QStringLiteral(" [") + path + u']';
+        from = m.capturedStart(0) + path.size();
+    }
+    return out + message.mid(from);
 }
 
 } // namespace platform

@@ -51,6 +51,10 @@ public:
     static QString hostPath(const QString &drivePath);
     // The drive form of a folder of a drive ("C:\Documenti"); empty when no drive holds it.
     static QString drivePath(QChar letter, const QString &hostFolder);
+    // A message that names folders of this machine, as the user knows them: each folder of
+    // a drive becomes what the user chose, the folder itself in brackets after it
+    // ("C:\Documenti\Coge [/home/anna/Documenti/Coge]").
+    static QString shownAsChosen(const QString &message);
 };
 
 } // namespace platform

@@ -1,7 +1,9 @@
 #include "Help.h"
 #include "Dialogs.h"
+#include "Paths.h"
 #include "Settings.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -13,6 +15,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace platform {
 
@@ -48,6 +51,26 @@ QUrl pageUrl(const QString &folder, const QString &page)
     if (hash >= 0)
         url.setFragment(page.mid(hash + 1));
     return url;
+}
+
+// A modal dialog blocks every other window of the program: a help window asked for from
+// it would open behind it, where it can be neither read nor closed. The help window then
+// rides on the dialog (transient for it): the toolkit lets it take input, and the window
+// manager keeps it above the dialog. Once no dialog is modal it stands on its own again.
+void overModalDialog(HelpWindow *w)
+{
+    QWidget *modal = QApplication::activeModalWidget();
+    if (modal == w)
+        return;
+    QWindow *over = modal ? modal->window()->windowHandle() : nullptr;
+    w->winId(); // its window exists, to be told what it stands on
+    QWindow *own = w->windowHandle();
+    if (!own || own->transientParent() == over)
+        return;
+    // The window manager reads what a window stands on when it is shown.
+    if (w->isVisible())
+        w->hide();
+    own->setTransientParent(over);
 }
 
 } // namespace
@@ -180,6 +203,7 @@ bool Help::showContext(const QString &helpFile, int context)
         theWindow() = w;
     }
     w->showHelp(file, context);
+    overModalDialog(w);
     w->show();
     w->raise();
     w->activateWindow();
@@ -195,16 +219,8 @@ QString Help::suiteHelpFile()
     const QString folder = Settings::value(QStringLiteral("Help/Folder")).toString();
     if (!folder.isEmpty())
         return QDir(folder).absoluteFilePath(name);
-    // Installed beside the programs: bin/ and help/ are sisters.
-    const QDir appDir(QCoreApplication::applicationDirPath());
-    const QString beside = appDir.absoluteFilePath(QStringLiteral("../help/") + name);
-    if (!resolveCaseInsensitive(beside).isEmpty())
-        return QDir::cleanPath(beside);
-#ifdef MORAVISTA_HELP_DIR
-    return QDir(QStringLiteral(MORAVISTA_HELP_DIR)).absoluteFilePath(name);
-#else
-    return QDir::cleanPath(beside);
-#endif
+    // The pages installed with the programs, found from where they run.
+    return QDir(Paths::dataDir()).absoluteFilePath(QStringLiteral("help/") + name);
 }
 
 HelpWindow *Help::window()

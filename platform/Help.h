@@ -64,8 +64,8 @@ public:
     // the help is shown.
     static bool showContext(const QString &helpFile, int context);
 
-    // The suite's help file: the setting Help/File, else MORAVISTA.HLP in the help
-    // folder installed beside the programs.
+    // The suite's help file: the setting Help/File, else MORAVISTA.HLP in the setting
+    // Help/Folder, else in help/ of the suite's data (Paths::dataDir).
     static QString suiteHelpFile();
 
     // The program's help window, when one is open.

@@ -254,8 +254,35 @@ QStringList Mail::command()
     return QProcess::splitCommand(line);
 }
 
-int Mail::send(const MailMessage &message)
+namespace {
+
+// The command's own words for its failure: a few lines, enough to tell the user why.
+QString firstLines(const QByteArray &text)
 {
+    constexpr int kLines = 4, kCharacters = 400;
+    QStringList lines;
+    for (const QString &l : QString::fromLocal8Bit(text).split(u'\n')) {
+        const QString t = l.trimmed();
+        if (t.isEmpty())
+            continue;
+        if (lines.size() == kLines) {
+            lines << QStringLiteral("…");
+            break;
+        }
+        lines << t;
+    }
+    QString out = lines.join(u'\n');
+    if (out.size() > kCharacters)
+        out = out.left(kCharacters) + QStringLiteral("…");
+    return out;
+}
+
+} // namespace
+
+int Mail::send(const MailMessage &message, QString *details)
+{
+    if (details)
+        details->clear();
     QByteArray bytes;
     if (const int rc = compose(message, Clock::now(), &bytes); rc != Success)
         return rc;
@@ -274,7 +301,7 @@ int Mail::send(const MailMessage &message)
     process.setProgram(program);
     process.setArguments(args);
     process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
+    process.setReadChannel(QProcess::StandardError);
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
@@ -303,8 +330,11 @@ int Mail::send(const MailMessage &message)
     }
     if (process.state() != QProcess::NotRunning)
         process.waitForFinished(5000);
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        if (details)
+            *details = firstLines(process.readAllStandardError());
         return Failure;
+    }
     return Success;
 }
 

@@ -51,8 +51,9 @@ public:
     };
 
     // Hands the message over and waits for the command to finish (the window keeps
-    // repainting meanwhile, but takes no input).
-    static int send(const MailMessage &message);
+    // repainting meanwhile, but takes no input). When the command fails, `details`
+    // receives what it wrote on its standard error, cut to its first few lines.
+    static int send(const MailMessage &message, QString *details = nullptr);
 
     // The message as it is handed over, for the given moment (Date field). Fails with
     // InvalidRecipients when there is no recipient or an address is not a plain mail

@@ -1,6 +1,7 @@
 #include "Paths.h"
 #include "Files.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -63,6 +64,42 @@ QString Paths::engineConfigFile()
 QString Paths::settingsFile()
 {
     return QDir(configDir()).absoluteFilePath(QStringLiteral("moravista.ini"));
+}
+
+QStringList Paths::systemConfigDirs()
+{
+    QStringList dirs;
+    const QString xdg = qEnvironmentVariable("XDG_CONFIG_DIRS");
+    const QStringList bases = xdg.isEmpty() ? QStringList{QStringLiteral("/etc/xdg")}
+                                            : xdg.split(u':', Qt::SkipEmptyParts);
+    for (const QString &base : bases)
+        if (QDir::isAbsolutePath(base))
+            dirs << QDir(base).absoluteFilePath(QStringLiteral("moravista"));
+    return dirs;
+}
+
+QString Paths::userDataDir()
+{
+    if (!home().isEmpty())
+        return underHome(QString());
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+        .absoluteFilePath(QStringLiteral("moravista"));
+}
+
+QString Paths::sharedStateDir()
+{
+    return QStringLiteral(MORAVISTA_STATE_DIR);
+}
+
+QString Paths::dataDir()
+{
+    const QDir programs(QCoreApplication::applicationDirPath());
+    const QString fromLibexec = QDir::cleanPath(programs.absoluteFilePath(QStringLiteral(MORAVISTA_DATA_FROM_LIBEXEC)));
+    const QString fromBin = QDir::cleanPath(programs.absoluteFilePath(QStringLiteral(MORAVISTA_DATA_FROM_BIN)));
+    for (const QString &dir : {fromLibexec, fromBin})
+        if (QFileInfo(dir).isDir())
+            return dir;
+    return fromBin;
 }
 
 static void makePath(const QString &dir, QFileDevice::Permissions permissions)

@@ -1,5 +1,6 @@
 #include "Registry.h"
 #include "Paths.h"
+#include "ReplacingFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -132,6 +134,10 @@ Model load(const QString &file)
 {
     Model m;
     m.insert(QString(), Key{QString(), {}});
+    // Only a file is read: a FIFO or a device in its place would hang or feed the reader.
+    struct stat st;
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return m;
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
         return m;
@@ -205,11 +211,19 @@ QString rootName(Registry::Root root)
 }
 
 // Changes go through here: one writer at a time across processes, reading the file
-// again under the lock so that no other program's change is lost.
-bool mutate(Registry::Root root, const std::function<bool(Model &)> &change)
+// again under the lock so that no other program's change is lost. A file that may not be
+// replaced (something else stands in its place) is not written, and `why` says so.
+bool mutate(Registry::Root root, const std::function<bool(Model &)> &change, QString *why = nullptr)
 {
-    const QString file = Registry::fileOf(root);
     Paths::ensure(Paths::registryDir());
+    QString file;
+    try {
+        file = replaceableTarget(Registry::fileOf(root));
+    } catch (const FileError &e) {
+        if (why)
+            *why = e.message();
+        return false;
+    }
     const QByteArray lockPath = QFile::encodeName(file + QStringLiteral(".lock"));
     const int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd >= 0) {
@@ -339,6 +353,7 @@ namespace {
 
 void writeValue(Registry::Root root, const QString &path, Value nv)
 {
+    QString why;
     const bool ok = mutate(root, [&](Model &m) {
         addKey(m, path);
         Key &k = m[lookupKey(path)];
@@ -349,9 +364,10 @@ void writeValue(Registry::Root root, const QString &path, Value nv)
             k.values.append(nv);
         }
         return true;
-    });
+    }, &why);
     if (!ok)
-        throw RegistryError(QStringLiteral("Impossibile impostare i dati per '%1'").arg(nv.name));
+        throw RegistryError(why.isEmpty() ? QStringLiteral("Impossibile impostare i dati per '%1'").arg(nv.name)
+                                          : QStringLiteral("Impossibile impostare i dati per '%1'. %2").arg(nv.name, why));
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "store/DataSet.h"
 #include "store/DataSource.h"
 
+#include "platform/WindowFrame.h"
+
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QScreen>
@@ -29,11 +31,15 @@ TFrmRicercaCodice::TFrmRicercaCodice(const QString &nome, const QString &titolo,
     setObjectName(nome);
     setWindowTitle(titolo);
     setFixedSize(505, 277);
+    // Only the close box on the title bar, as described.
+    platform::WindowFrame::setTitleButtons(this, platform::WindowFrame::TitleButtons::CloseOnly);
     setFont(rilevo::fontFinestra());
     rilevo::colora(this, rilevo::kAcciaio);
 
     DBGrid1 = new TDBGrid(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    // Named by the title without its hint of the keys.
+    DBGrid1->setAccessibleName(titolo.section(QStringLiteral("  "), 0, 0).trimmed());
     DBGrid1->setGeometry(0, 0, 505, 277);
     DBGrid1->setDataSource(&codici);
     DBGrid1->setReadOnly(true);

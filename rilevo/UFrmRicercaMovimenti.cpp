@@ -45,6 +45,7 @@ QToolButton *pulsanteCodici(QWidget *parent, const char *nome, int x, int y)
     // A speed button: it never takes the focus from the field beside it.
     b->setFocusPolicy(Qt::NoFocus);
     b->setToolTip(QStringLiteral("Elenco dei codici"));
+    b->setAccessibleName(b->toolTip());
     return b;
 }
 
@@ -62,6 +63,15 @@ bool TEdDataRicerca::doExit()
     if (OnExit)
         OnExit();
     return TDateEdit::doExit();
+}
+
+bool TEdDataRicerca::Completa()
+{
+    if (isEmptyMask())
+        return true;
+    bool valida = true;
+    setDate(ControllaData(Text(), &valida));
+    return valida;
 }
 
 TFrmRicercaMovimenti::TFrmRicercaMovimenti(TDmRilevo &dm, bool primaAttivazione, QWidget *parent)
@@ -142,6 +152,12 @@ TFrmRicercaMovimenti::TFrmRicercaMovimenti(TDmRilevo &dm, bool primaAttivazione,
     Color95Button1->setCaption(QStringLiteral("Avvia &Ricerca"));
     Color95Button1->setColor(kAcciaio);
     Color95Button1->setGlyph(immagine("ricerca"));
+
+    // Each caption names its field for a reader.
+    const std::pair<QLabel *, QWidget *> nomi[] = {{Label1, EdCassa}, {Label2, EdReg}, {Label3, edData},
+                                                   {Label4, EdCau},   {Label5, EdZona}, {Label6, edAgente}};
+    for (const auto &[label, campo] : nomi)
+        label->setBuddy(campo);
 
     setTabOrder(EdCassa, EdReg);
     setTabOrder(EdReg, edData);
@@ -229,8 +245,7 @@ void TFrmRicercaMovimenti::edDataEnter()
 void TFrmRicercaMovimenti::edDataExit()
 {
     edData->setColor(kArgento);
-    if (!edData->isEmptyMask())
-        edData->setDate(ControllaData(edData->Text()));
+    edData->Completa();
 }
 
 // --- codes ---------------------------------------------------------------------------------
@@ -347,12 +362,13 @@ bool TFrmRicercaMovimenti::numeroValido()
 void TFrmRicercaMovimenti::Color95Button1Click()
 {
     // The button takes no focus: the field the focus is in has not been left, so its
-    // check (or the completion of the date) runs now.
+    // completion, and the check of a code, run now. A date that gave none stops here:
+    // the search would not be the one shown.
+    if (!CompletaCampoAttivo(this))
+        return;
     QWidget *attivo = focusWidget();
     if (attivo == EdCau || attivo == EdZona || attivo == edAgente)
         controllaCodice(static_cast<TEditN *>(attivo));
-    else if (attivo == edData && !edData->isEmptyMask())
-        edData->setDate(ControllaData(edData->Text()));
     if (CodiceErrato)
         return;
     if (!numeroValido())

@@ -18,12 +18,16 @@ class TPanel;
 
 // The date field of the search: its host's enter and exit events run before the field's
 // own work, so that the host completes a partly typed date before the field checks it.
+// Its completion leaves the empty mask alone (no date is any date) and completes anything
+// else as the desk does (ControllaData).
 class TEdDataRicerca : public TDateEdit {
     Q_OBJECT
 public:
     using TDateEdit::TDateEdit;
     std::function<void()> OnEnter;
     std::function<void()> OnExit;
+
+    bool Completa() override;
 
 protected:
     void doEnter() override;

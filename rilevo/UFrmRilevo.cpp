@@ -8,6 +8,7 @@
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "platform/Regional.h"
+#include "platform/WindowFrame.h"
 #include "shared/DeskStatusBar.h"
 #include "shared/NordaLib.h"
 #include "shared/controls/ColorBtns.h"
@@ -30,12 +31,14 @@ using namespace rilevo;
 
 namespace {
 
-// A read-only data field of the pages: silver, the field's display format.
+// A read-only data field of the pages: silver, the field's display format. `nome` is the
+// caption it stands under, which a reader says for it.
 TDBEditN *campoDati(QWidget *parent, store::DataSource *ds, const char *campo, int x, int y, int w,
-                    const QColor &inchiostro = Qt::black)
+                    const QString &nome, const QColor &inchiostro = Qt::black)
 {
     auto *e = new TDBEditN(parent);
     e->setObjectName(QString::fromLatin1(campo));
+    e->setAccessibleName(nome);
     e->setDataSource(ds);
     e->setDataField(QString::fromLatin1(campo));
     e->setReadOnly(true);
@@ -44,10 +47,12 @@ TDBEditN *campoDati(QWidget *parent, store::DataSource *ds, const char *campo, i
     return e;
 }
 
-TDBDateEdit *campoData(QWidget *parent, store::DataSource *ds, const char *campo, int x, int y, int w)
+TDBDateEdit *campoData(QWidget *parent, store::DataSource *ds, const char *campo, int x, int y, int w,
+                       const QString &nome)
 {
     auto *e = new TDBDateEdit(parent);
     e->setObjectName(QString::fromLatin1(campo));
+    e->setAccessibleName(nome);
     e->setDataSource(ds);
     e->setDataField(QString::fromLatin1(campo));
     e->setReadOnly(true);
@@ -56,12 +61,14 @@ TDBDateEdit *campoData(QWidget *parent, store::DataSource *ds, const char *campo
     return e;
 }
 
-// A panel grid of the pages: no rows are ever added or deleted from it.
+// A panel grid of the pages: no rows are ever added or deleted from it. A reader hears
+// it as the table `titolo`.
 TSWDBCtrlGrid *grigliaPannelli(QWidget *parent, const char *nome, store::DataSource *ds, int x, int y, int righe,
-                               int altezza)
+                               int altezza, const QString &titolo)
 {
     auto *g = new TSWDBCtrlGrid(parent);
     g->setObjectName(QString::fromLatin1(nome));
+    g->setAccessibleName(titolo);
     g->setRowCount(righe);
     g->setGeometry(x, y, 779, righe * altezza);
     g->setDataSource(ds);
@@ -73,11 +80,12 @@ TSWDBCtrlGrid *grigliaPannelli(QWidget *parent, const char *nome, store::DataSou
 }
 
 // The small grid of a page without data: it holds the focus so that the page keys reach
-// the window's handler. It paints nothing of its own.
-TDBGrid *grigliaFuoco(QWidget *pagina, const char *nome, int w, int h)
+// the window's handler. It paints nothing of its own; a reader hears the page's name.
+TDBGrid *grigliaFuoco(QWidget *pagina, const char *nome, int w, int h, const QString &titolo)
 {
     auto *g = new TDBGrid(pagina);
     g->setObjectName(QString::fromLatin1(nome));
+    g->setAccessibleName(titolo);
     g->setOptions({});
     g->setReadOnly(true);
     g->setFrameShape(QFrame::NoFrame);
@@ -256,6 +264,7 @@ void TFrmRilevo::creaMovimenti()
 {
     DBGrid1 = new TDBGrid(Movimenti);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setAccessibleName(QStringLiteral("Movimenti"));
     DBGrid1->setGeometry(2, 2, 783, 325);
     DBGrid1->setDataSource(&m_dm.DsMovimenti);
     DBGrid1->setReadOnly(true);
@@ -300,25 +309,26 @@ void TFrmRilevo::creaColonne()
     didascalia(p, QStringLiteral("Uscita"), xUscita + 6, 40, titoli);
     didascalia(p, QStringLiteral("Saldo"), xSaldo + 6, 40, titoli);
 
-    GrigliaColonne = grigliaPannelli(p, "GrigliaColonne", ds, 6, 60, 9, 29);
+    GrigliaColonne = grigliaPannelli(p, "GrigliaColonne", ds, 6, 60, 9, 29, QStringLiteral("Colonne"));
     QWidget *q = GrigliaColonne->Panel();
-    campoDati(q, ds, "Colonna", 4, 4, 52);
-    campoDati(q, ds, "DescrizioneOperazione", 60, 4, 292)->setCharCase(EditCase::ecUpperCase);
+    campoDati(q, ds, "Colonna", 4, 4, 52, QStringLiteral("Colonna"));
+    campoDati(q, ds, "DescrizioneOperazione", 60, 4, 292, QStringLiteral("Descrizione Operazione"))
+        ->setCharCase(EditCase::ecUpperCase);
     euro(q, xEntrata - 14, 4);
-    campoDati(q, ds, "ColonnaEntrata", xEntrata, 4, largo);
+    campoDati(q, ds, "ColonnaEntrata", xEntrata, 4, largo, QStringLiteral("Entrata"));
     euro(q, xUscita - 14, 4);
-    campoDati(q, ds, "ColonnaUscita", xUscita, 4, largo, kRosso);
+    campoDati(q, ds, "ColonnaUscita", xUscita, 4, largo, QStringLiteral("Uscita"), kRosso);
     euro(q, xSaldo - 14, 4);
-    campoDati(q, ds, "SaldoColonna", xSaldo, 4, largo);
+    campoDati(q, ds, "SaldoColonna", xSaldo, 4, largo, QStringLiteral("Saldo"));
 
-    DBGrid2 = grigliaFuoco(p, "DBGrid2", 10, 10);
+    DBGrid2 = grigliaFuoco(p, "DBGrid2", 10, 10, QStringLiteral("Colonne"));
 }
 
 void TFrmRilevo::creaTitoli()
 {
     QWidget *p = Titoli;
     store::DataSource *ds = &m_dm.DsTitoli;
-    GrigliaPolizze = grigliaPannelli(p, "GrigliaPolizze", ds, 6, 36, 8, 31);
+    GrigliaPolizze = grigliaPannelli(p, "GrigliaPolizze", ds, 6, 36, 8, 31, QStringLiteral("Titoli"));
     QWidget *q = GrigliaPolizze->Panel();
     struct Colonna {
         const char *titolo;
@@ -336,12 +346,13 @@ void TFrmRilevo::creaTitoli()
         didascalia(p, QString::fromLatin1(c.titolo), 6 + c.x + 2, 14, arial(13, true));
         if (c.importo)
             euro(q, c.x - 14, 5);
+        const QString nome = QString::fromLatin1(c.titolo);
         if (c.data)
-            campoData(q, ds, c.campo, c.x, 5, c.w);
+            campoData(q, ds, c.campo, c.x, 5, c.w, nome);
         else
-            campoDati(q, ds, c.campo, c.x, 5, c.w);
+            campoDati(q, ds, c.campo, c.x, 5, c.w, nome);
     }
-    DBGrid3 = grigliaFuoco(p, "DBGrid3", 12, 8);
+    DBGrid3 = grigliaFuoco(p, "DBGrid3", 12, 8, QStringLiteral("Titoli"));
 }
 
 void TFrmRilevo::creaGCF()
@@ -371,14 +382,14 @@ void TFrmRilevo::creaGCF()
 
     didascalia(p, QStringLiteral("Contanti"), 320, 12, titoli);
     didascalia(p, QStringLiteral("Assegni"), 320, 40, titoli);
-    const std::pair<const char *, QPoint> importi[] = {
-        {"ContanteEuro", {406, 9}}, {"ContanteLire", {586, 9}},
-        {"AssegnoEuro", {406, 37}}, {"AssegnoLire", {586, 37}},
+    const std::tuple<const char *, QPoint, const char *> importi[] = {
+        {"ContanteEuro", {406, 9}, "Contanti €"}, {"ContanteLire", {586, 9}, "Contanti L."},
+        {"AssegnoEuro", {406, 37}, "Assegni €"}, {"AssegnoLire", {586, 37}, "Assegni L."},
     };
-    for (const auto &[campo, dove] : importi) {
+    for (const auto &[campo, dove, nome] : importi) {
         const bool inLire = QByteArray(campo).endsWith("Lire");
         inLire ? lire(p, dove.x() - 20, dove.y()) : euro(p, dove.x() - 14, dove.y());
-        TDBEditN *e = campoDati(p, cassetto, campo, dove.x(), dove.y(), 140);
+        TDBEditN *e = campoDati(p, cassetto, campo, dove.x(), dove.y(), 140, QString::fromUtf8(nome));
         e->OnKeyPress = [this](QObject *sender, QChar &key) { FormKeyPress(sender, key); };
     }
 
@@ -392,7 +403,7 @@ void TFrmRilevo::creaGCF()
 
     // The bank lines with the financial total.
     store::DataSource *banche = &m_dm.dsFinanziario;
-    GrigliaBanche = grigliaPannelli(p, "GrigliaBanche", banche, 6, 130, 7, 28);
+    GrigliaBanche = grigliaPannelli(p, "GrigliaBanche", banche, 6, 130, 7, 28, QStringLiteral("Banche"));
     QWidget *q = GrigliaBanche->Panel();
     struct Colonna {
         const char *titolo;
@@ -406,17 +417,18 @@ void TFrmRilevo::creaGCF()
     };
     for (const Colonna &c : colonne) {
         didascalia(p, QString::fromLatin1(c.titolo), 6 + c.x + 2, 110, titoli);
+        const QString nome = QString::fromLatin1(c.titolo);
         if (c.data)
-            campoData(q, banche, c.campo, c.x, 4, c.w);
+            campoData(q, banche, c.campo, c.x, 4, c.w, nome);
         else
-            campoDati(q, banche, c.campo, c.x, 4, c.w);
+            campoDati(q, banche, c.campo, c.x, 4, c.w, nome);
     }
     euro(p, 6 + 580 - 14, 107);
     stTotale = testoStatico(p, "stTotale", 6 + 580, 106, 140, 21, testiStatici, kRosso);
     euro(q, 580 - 14, 4);
-    campoDati(q, banche, "ContanteEuro", 580, 4, 140);
+    campoDati(q, banche, "ContanteEuro", 580, 4, 140, QStringLiteral("€"));
 
-    DBGrid4 = grigliaFuoco(p, "DBGrid4", 7, 9);
+    DBGrid4 = grigliaFuoco(p, "DBGrid4", 7, 9, QStringLiteral("GiroConto Finanziario"));
 }
 
 void TFrmRilevo::creaAssegni()
@@ -424,7 +436,7 @@ void TFrmRilevo::creaAssegni()
     QWidget *p = Assegni;
     store::DataSource *ds = &m_dm.DsAssegni;
     const QFont titoli = arial(13, true);
-    GrigliaPGM = grigliaPannelli(p, "GrigliaPGM", ds, 6, 50, 4, 55);
+    GrigliaPGM = grigliaPannelli(p, "GrigliaPGM", ds, 6, 50, 4, 55, QStringLiteral("Assegni"));
     QWidget *q = GrigliaPGM->Panel();
     struct Colonna {
         const char *titolo;
@@ -449,12 +461,13 @@ void TFrmRilevo::creaAssegni()
         const int y = 4 + c.riga * 26;
         if (c.valuta)
             didascalia(q, QString::fromUtf8(c.valuta), c.x - (c.valuta[0] == 'L' ? 18 : 14), y + 3, arial(13, true));
+        const QString nome = QString::fromUtf8(c.titolo);
         if (c.data)
-            campoData(q, ds, c.campo, c.x, y, c.w);
+            campoData(q, ds, c.campo, c.x, y, c.w, nome);
         else
-            campoDati(q, ds, c.campo, c.x, y, c.w);
+            campoDati(q, ds, c.campo, c.x, y, c.w, nome);
     }
-    DBGrid5 = grigliaFuoco(p, "DBGrid5", 7, 17);
+    DBGrid5 = grigliaFuoco(p, "DBGrid5", 7, 17, QStringLiteral("Distinta Assegni"));
 }
 
 void TFrmRilevo::creaPulsanti()
@@ -574,6 +587,8 @@ void TFrmRilevo::PaginaChange()
 
 void TFrmRilevo::FormCreate()
 {
+    // Every help request of the viewer, F1 included, asks for its page.
+    platform::Application::setDefaultHelpContext(11);
     if (m_dm.storico()) {
         btStorno->setEnabled(false);
         Panel3->setCaption(Panel3->Caption() + QStringLiteral(" DA STORICO"));
@@ -605,8 +620,9 @@ void TFrmRilevo::showEvent(QShowEvent *event)
 
 void TFrmRilevo::FormShow()
 {
-    // Four pixels above the screen's top edge, as the desk windows sit.
-    move(0, -4);
+    // The frame four pixels above the screen's top edge, as the desk windows sit: its
+    // border past the edge, the caption on the screen whatever the frame.
+    platform::WindowFrame::placeByFrame(this, QPoint(0, -4));
     MostraTestiCassa(BarraDiStato, DescrizioneAgenzia, TestoCassa);
 }
 

@@ -7,10 +7,13 @@
 #include "platform/Application.h"
 #include "platform/Help.h"
 #include "shared/NordaLib.h"
+#include "shared/Programs.h"
 #include "store/agency/Process.h"
 
 int main(int argc, char **argv)
 {
+    if (const auto answered = suite::prepareProgram(QStringLiteral("Rilevo"), argc, argv))
+        return *answered;
     platform::Application app(argc, argv);
     // No title of its own: the program's questions carry its name, "Rilevo".
     platform::Application::setHelpFile(platform::Help::suiteHelpFile());

@@ -8,10 +8,14 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libqt6opengl6-dev
   libgl-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libjpeg-dev libsqlite3-dev sqlite3
+  libjpeg-dev libsqlite3-dev sqlite3 pxlib-dev
   fonts-liberation poppler-utils
   postgresql postgresql-client libpq-dev
-  xvfb xauth libxcb1-dev libxcb-xtest0-dev qt6-qpa-plugins
+  xvfb xauth libxcb1-dev libxcb-xtest0-dev qt6-qpa-plugins openbox
+  qt6-translations-l10n
+  dbus-daemon at-spi2-core gir1.2-atspi-2.0 python3-gi
+  # the Debian package: its checks, and the window of the installed menu
+  dpkg-dev desktop-file-utils appstream lintian x11-utils
 )
 
 missing=()

@@ -6,6 +6,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
 ./scripts/build.sh
+# The Debian package, installed into the system and removed again: in CI, or when asked.
+if [ "${CI:-}" = true ] || [ "${MORAVISTA_PACKAGE_CHECK:-}" = 1 ]; then
+  ./scripts/package-check.sh
+fi
 export QT_QPA_PLATFORM=offscreen
 if [ -z "${MORAVISTA_PG_URL:-}" ]; then
   . ./scripts/pg-test-cluster.sh

@@ -6,6 +6,8 @@
 
 // The status bar of the desk windows: a row of panels, each with its width, text,
 // alignment and bevel. The last panel reaches the bar's right edge, whatever its width.
+// Assistive technology sees each panel with its text, and a panel that acts on a click
+// (the help panel) as a button it can press.
 class DeskStatusBar : public QWidget {
     Q_OBJECT
 public:
@@ -16,6 +18,7 @@ public:
         QString text;
         Qt::Alignment alignment = Qt::AlignLeft;
         Bevel bevel = Bevel::Lowered;
+        bool button = false; // the host acts on a click on it
     };
 
     explicit DeskStatusBar(QWidget *parent = nullptr);
@@ -37,6 +40,12 @@ public:
     void setPanelAlignment(int index, Qt::Alignment alignment);
     Bevel panelBevel(int index) const { return m_panels.at(index).bevel; }
     void setPanelBevel(int index, Bevel bevel);
+    bool panelIsButton(int index) const { return m_panels.at(index).button; }
+    void setPanelButton(int index, bool button);
+
+    // A left click in the middle of a panel, as the mouse gives it: what assistive
+    // technology's press of the panel does.
+    void clickPanel(int index);
 
     // Where a panel is drawn, and which panel lies under a point (-1: none).
     QRect panelRect(int index) const;

@@ -150,6 +150,13 @@ double Arrotonda2(double valore)
 
 QDate ControllaData(const QString &text)
 {
+    return ControllaData(text, nullptr);
+}
+
+QDate ControllaData(const QString &text, bool *esito)
+{
+    if (esito)
+        *esito = true;
     const QDate oggi = platform::Clock::today();
     const QString giornoOggi = QStringLiteral("%1").arg(oggi.day(), 2, 10, QChar(u'0'));
     const QString meseOggi = QStringLiteral("%1").arg(oggi.month(), 2, 10, QChar(u'0'));
@@ -189,6 +196,8 @@ QDate ControllaData(const QString &text)
         if (a >= 1 && a <= 9999 && data.isValid())
             return data;
     }
+    if (esito)
+        *esito = false;
     Messaggio(QStringLiteral("Data non valida"));
     return oggi;
 }

@@ -26,6 +26,8 @@ double Arrotonda2(double valore);
 
 // Completes and checks a typed date; an invalid one is reported and gives today.
 QDate ControllaData(const QString &text);
+// The same, telling the caller whether the text gave a date (false: reported, today).
+QDate ControllaData(const QString &text, bool *valida);
 
 // Message boxes.
 void Avviso(const QString &messaggio);

@@ -230,6 +230,14 @@ void Connection::begin()
     m_inTransaction = true;
 }
 
+void Connection::beginRead()
+{
+    if (m_inTransaction)
+        throw DatabaseError(QStringLiteral("Transazione già attiva sull'archivio %1").arg(url()));
+    execute(m_dialect->beginReadSql());
+    m_inTransaction = true;
+}
+
 void Connection::commit()
 {
     if (!m_inTransaction)

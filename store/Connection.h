@@ -70,6 +70,8 @@ public:
 
     // Transactions (one at a time per location).
     void begin();
+    // A read transaction (Dialect::beginReadSql): ended by rollback().
+    void beginRead();
     void commit();
     void rollback();
     bool inTransaction() const { return m_inTransaction; }

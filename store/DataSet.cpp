@@ -146,14 +146,22 @@ void DataSet::close()
 
 void DataSet::loadCurrent()
 {
-    for (auto &v : m_buffer)
-        v = QVariant();
     // One row's values at a time, in a vector kept from row to row: a report or a file
-    // moves through a million rows.
+    // moves through a million rows. Read before the buffer is emptied: the row read may
+    // be the one the buffer holds.
     m_rowValues.resize(int(m_dataFields.size()));
     for (auto &v : m_rowValues)
         v = QVariant();
-    if (readCurrent(m_rowValues))
+    const bool read = readCurrent(m_rowValues);
+    if (read && m_buffer.size() == m_rowValues.size()) {
+        // No calculated field: the row read becomes the buffer, the old one is emptied
+        // at the next row.
+        m_buffer.swap(m_rowValues);
+        return;
+    }
+    for (auto &v : m_buffer)
+        v = QVariant();
+    if (read)
         for (int i = 0; i < m_rowValues.size(); ++i)
             m_buffer[i] = std::move(m_rowValues[i]);
     computeCalcFields();
@@ -628,9 +636,10 @@ void DataSet::deleteRow()
     refuseReadOnly();
 }
 
-QVariant DataSet::fieldValue(int index) const
+const QVariant &DataSet::fieldValue(int index) const
 {
-    return m_buffer.value(index);
+    static const QVariant none;
+    return index >= 0 && index < m_buffer.size() ? m_buffer.at(index) : none;
 }
 
 void DataSet::setFieldValue(int index, const QVariant &value)

@@ -123,8 +123,9 @@ public:
     Handler onCalcFields, onNewRecord;
     Handler beforePost, afterPost, afterCancel, beforeDelete, afterDelete;
 
-    // Used by Field.
-    QVariant fieldValue(int index) const;
+    // Used by Field (by reference: a file or a report reads millions of values, and a copy
+    // of each is a copy of its text).
+    const QVariant &fieldValue(int index) const;
     void setFieldValue(int index, const QVariant &value);
 
     // Used by DataSource.

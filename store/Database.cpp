@@ -76,6 +76,21 @@ void Transaction::commit()
     m_done = true;
 }
 
+ReadTransaction::ReadTransaction(Connection &connection)
+    : m_connection(connection)
+{
+    m_connection.beginRead();
+}
+
+ReadTransaction::~ReadTransaction()
+{
+    try {
+        m_connection.rollback();
+    } catch (...) {
+        // The connection gives the transaction up itself when it closes.
+    }
+}
+
 JoinedTransaction::JoinedTransaction(Connection &connection)
 {
     if (!connection.inTransaction())

@@ -63,6 +63,19 @@ private:
     bool m_done = false;
 };
 
+// Scoped read transaction: every statement inside it reads the archive as it was at the
+// first one, whatever other programs commit meanwhile; ends (rolls back) when it goes.
+class ReadTransaction {
+public:
+    explicit ReadTransaction(Connection &connection);
+    ~ReadTransaction();
+    ReadTransaction(const ReadTransaction &) = delete;
+    ReadTransaction &operator=(const ReadTransaction &) = delete;
+
+private:
+    Connection &m_connection;
+};
+
 // A write transaction of its own, or the caller's when one is already active on the
 // location: the work then commits (or goes back) with the caller's.
 class JoinedTransaction {

@@ -3,15 +3,14 @@
 #include "store/postgres/PostgresDialect.h"
 #include "store/sqlite/SqliteDialect.h"
 #include "store/Connection.h"
-#include "store/FieldValues.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-#include <QHash>
-
 #include <QUrl>
 #include <QUrlQuery>
+
+#include <algorithm>
 
 namespace store {
 
@@ -212,7 +211,7 @@ public:
         const bool found = m_q->next();
         if (found)
             for (int i = 0; i < fields.size() && i < values.size(); ++i)
-                values[i] = fieldValue(fields.at(i).kind, VariantCell(m_q->value(i)));
+                values[i] = m_c.dialect().fromDb(fields.at(i).kind, m_q->value(i));
         m_q->finish();
         return found;
     }
@@ -266,9 +265,9 @@ private:
 
 } // namespace
 
-QVariant RowStream::fieldValue(int column, FieldKind kind) const
+QVariant RowStream::fieldValue(int column, FieldKind kind, const Dialect &dialect) const
 {
-    return Dialect::fromDb(kind, value(column));
+    return dialect.fromDb(kind, value(column));
 }
 
 std::unique_ptr<RowStream> Dialect::rowStream(Connection &c, const QString &sql, const QVariantList &binds) const
@@ -276,190 +275,72 @@ std::unique_ptr<RowStream> Dialect::rowStream(Connection &c, const QString &sql,
     return std::make_unique<SqlRowStream>(c, sql, binds);
 }
 
-const QString &DialectForms::PerKind::operator[](FieldKind kind) const
-{
-    switch (kind) {
-    case FieldKind::String: return string;
-    case FieldKind::Integer: return integer;
-    case FieldKind::Float: return real;
-    case FieldKind::Date: return date;
-    case FieldKind::Time: return time;
-    case FieldKind::DateTime: return dateTime;
-    case FieldKind::Boolean: return boolean;
-    case FieldKind::AutoInc: return autoInc;
-    }
-    return string;
-}
-
-QString Dialect::columnDecl(const FieldDef &f) const
-{
-    const QString &type = forms().types[f.kind];
-    return f.name + u' ' + (f.kind == FieldKind::String ? type.arg(f.size > 0 ? f.size : 255) : type);
-}
-
-QString Dialect::hiddenIdentityDecl() const
-{
-    return hiddenIdentity() + u' ' + forms().hiddenIdentityType;
-}
-
-QStringList Dialect::createIndexSql(const QString &table, const IndexDef &index, const QList<FieldDef> &fields) const
-{
-    QStringList cols;
-    for (const QString &name : index.fields)
-        cols << orderTerm(name, kindOf(fields, name), index.options.testFlag(IndexOption::CaseInsensitive));
-    const bool unique = index.options.testFlag(IndexOption::Unique) || index.isPrimary();
-    const QString name = index.isPrimary() ? primaryIndexName(table) : index.name;
-    QString sql = QStringLiteral("CREATE %1INDEX %2 ON %3 (%4")
-                      .arg(unique ? QStringLiteral("UNIQUE ") : QString(), name, table, cols.join(QStringLiteral(", ")));
-    if (!forms().indexesCarryIdentity) {
-        sql += u')';
-    } else {
-        // A unique index stays unique on its own fields; the identity rides along.
-        QString identity = hiddenIdentity();
-        for (const FieldDef &f : fields)
-            if (f.kind == FieldKind::AutoInc) {
-                identity = f.name;
-                break;
-            }
-        sql += unique ? QStringLiteral(") INCLUDE (%1)").arg(identity) : QStringLiteral(", %1)").arg(identity);
-    }
-    return QStringList{sql} + afterCreateIndexSql(name);
-}
-
 namespace {
 
-// Stored type names of either backend's catalogue (SQLite keeps the declared ones, the
-// server its own), by the name's first word in lower case.
-const QHash<QString, FieldKind> &kindsOfTypes()
-{
-    static const QHash<QString, FieldKind> kinds{
-        {QStringLiteral("varchar"), FieldKind::String},  {QStringLiteral("char"), FieldKind::String},
-        {QStringLiteral("bpchar"), FieldKind::String},   {QStringLiteral("int"), FieldKind::Integer},
-        {QStringLiteral("integer"), FieldKind::Integer}, {QStringLiteral("int2"), FieldKind::Integer},
-        {QStringLiteral("int4"), FieldKind::Integer},    {QStringLiteral("int8"), FieldKind::Integer},
-        {QStringLiteral("bigint"), FieldKind::Integer},  {QStringLiteral("smallint"), FieldKind::Integer},
-        {QStringLiteral("double"), FieldKind::Float},    {QStringLiteral("float8"), FieldKind::Float},
-        {QStringLiteral("float4"), FieldKind::Float},    {QStringLiteral("real"), FieldKind::Float},
-        {QStringLiteral("float"), FieldKind::Float},     {QStringLiteral("numeric"), FieldKind::Float},
-        {QStringLiteral("decimal"), FieldKind::Float},   {QStringLiteral("date"), FieldKind::Date},
-        {QStringLiteral("time"), FieldKind::Time},       {QStringLiteral("timestamp"), FieldKind::DateTime},
-        {QStringLiteral("datetime"), FieldKind::DateTime}, {QStringLiteral("boolean"), FieldKind::Boolean},
-        {QStringLiteral("bool"), FieldKind::Boolean},
-    };
-    return kinds;
-}
+// Many rows to an INSERT: one statement per row made a copy of a million registrations
+// last the best part of an hour on a server, a round trip each. A batch stays well under
+// the parameters both engines take in one statement.
+class BatchRowWriter : public RowWriter {
+public:
+    BatchRowWriter(Connection &c, const QString &table, const QStringList &columns)
+        : m_c(c), m_table(table), m_columns(columns),
+          m_batch(std::max(1, std::min(200, 16000 / int(std::max<qsizetype>(1, columns.size())))))
+    {
+        m_values.reserve(m_batch * columns.size());
+    }
+    void add(const QVariantList &row) override
+    {
+        m_values.append(row);
+        if (++m_pending == m_batch)
+            flush();
+    }
+    void finish() override
+    {
+        if (m_pending > 0)
+            flush();
+    }
+
+private:
+    std::unique_ptr<QSqlQuery> insertOf(int rows) const
+    {
+        const QString row = QStringLiteral("(%1)").arg(QStringList(m_columns.size(), QStringLiteral("?")).join(u','));
+        return m_c.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                               .arg(m_table, m_columns.join(QStringLiteral(", ")), QStringList(rows, row).join(u',')));
+    }
+    void flush()
+    {
+        std::unique_ptr<QSqlQuery> last;
+        QSqlQuery *write;
+        if (m_pending == m_batch) {
+            if (!m_full)
+                m_full = insertOf(m_batch);
+            write = m_full.get();
+        } else {
+            last = insertOf(m_pending);
+            write = last.get();
+        }
+        for (int i = 0; i < m_values.size(); ++i)
+            write->bindValue(i, m_values.at(i));
+        m_c.exec(*write);
+        write->finish();
+        m_values.clear();
+        m_pending = 0;
+    }
+
+    Connection &m_c;
+    QString m_table;
+    QStringList m_columns;
+    int m_batch;
+    int m_pending = 0;
+    QVariantList m_values;
+    std::unique_ptr<QSqlQuery> m_full;
+};
 
 } // namespace
 
-void Dialect::addCatalogueColumn(TableInfo &info, const QString &name, const QString &type, int size, bool identity)
+std::unique_ptr<RowWriter> Dialect::rowWriter(Connection &c, const QString &table, const QStringList &columns) const
 {
-    if (identity && info.identity.isEmpty()) {
-        info.identity = name;
-        info.identityHidden = name.compare(hiddenIdentity(), Qt::CaseInsensitive) == 0;
-        if (!info.identityHidden)
-            info.fields << FieldDef{name, FieldKind::AutoInc, 0, {}, {}};
-        return;
-    }
-    // "VARCHAR(30)", "DOUBLE PRECISION": the first word, and a text's size in brackets.
-    const int bracket = type.indexOf(u'(');
-    const QString base = (bracket < 0 ? type : type.left(bracket)).trimmed().section(u' ', 0, 0).toLower();
-    if (bracket >= 0) {
-        bool ok = false;
-        const int declared = type.mid(bracket + 1).section(u')', 0, 0).trimmed().toInt(&ok);
-        if (ok)
-            size = declared;
-    }
-    // A type of neither backend reads as text.
-    const auto known = kindsOfTypes().constFind(base);
-    const bool sized = known != kindsOfTypes().constEnd() && size > 0;
-    FieldDef f{name, known != kindsOfTypes().constEnd() ? *known : FieldKind::String, 0, {}, {}};
-    if (f.kind == FieldKind::String)
-        f.size = sized ? size : 255;
-    info.fields << f;
-}
-
-QList<IndexDef> Dialect::primaryFirst(const QString &table, const QList<IndexDef> &found)
-{
-    QList<IndexDef> primary, secondary;
-    for (IndexDef idx : found) {
-        if (idx.name.compare(primaryIndexName(table), Qt::CaseInsensitive) == 0) {
-            idx.name.clear();
-            idx.options |= IndexOption::Primary;
-            primary << idx;
-        } else {
-            secondary << idx;
-        }
-    }
-    return primary + secondary;
-}
-
-QVariant Dialect::toDb(FieldKind kind, const QVariant &value) const
-{
-    if (value.isNull() || !value.isValid())
-        return QVariant();
-    const DialectForms &f = forms();
-    const auto held = [](const auto &v, const QString &text) { return text.isEmpty() ? QVariant(v) : QVariant(v.toString(text)); };
-    switch (kind) {
-    case FieldKind::String: return value.toString();
-    case FieldKind::Integer:
-    case FieldKind::AutoInc: return value.toInt();
-    case FieldKind::Float: return value.toDouble();
-    case FieldKind::Date: return held(value.toDate(), f.textForms.date);
-    case FieldKind::Time: return held(value.toTime(), f.textForms.time);
-    case FieldKind::DateTime: return held(value.toDateTime(), f.textForms.dateTime);
-    case FieldKind::Boolean: return f.logicalsAsNumbers ? QVariant(value.toBool() ? 1 : 0) : QVariant(value.toBool());
-    }
-    return value;
-}
-
-QVariant Dialect::fromDb(FieldKind kind, const QVariant &value)
-{
-    return fieldValue(kind, VariantCell(value));
-}
-
-QVariant Dialect::dateTimeParam(const QDateTime &value) const
-{
-    if (!value.isValid())
-        return QVariant();
-    if (value.time() == QTime(0, 0))
-        return toDb(FieldKind::Date, value.date());
-    return toDb(FieldKind::DateTime, value);
-}
-
-QString Dialect::orderTerm(const QString &column, FieldKind kind, bool caseInsensitive) const
-{
-    const DialectForms &f = forms();
-    return (caseInsensitive && kind == FieldKind::String ? f.orderCaseInsensitive : f.order).arg(column);
-}
-
-QString Dialect::equalsTerm(const QString &column, FieldKind kind, bool caseInsensitive) const
-{
-    if (caseInsensitive && kind == FieldKind::String)
-        return forms().equalsCaseInsensitive.arg(column);
-    return column + QStringLiteral(" = ?");
-}
-
-QString Dialect::lockTableSql(const QString &table) const
-{
-    const QString &lock = forms().lockTable;
-    return lock.isEmpty() ? QString() : lock.arg(table);
-}
-
-QString Dialect::insertSql(const QString &table, const QStringList &columns, const QString &identity) const
-{
-    QString sql;
-    if (columns.isEmpty()) {
-        sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table);
-    } else {
-        QStringList marks;
-        for (int i = 0; i < columns.size(); ++i)
-            marks << QStringLiteral("?");
-        sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                  .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-    }
-    if (forms().insertReturnsIdentity)
-        sql += QStringLiteral(" RETURNING ") + identity;
-    return sql;
+    return std::make_unique<BatchRowWriter>(c, table, columns);
 }
 
 FieldKind Dialect::kindOf(const QList<FieldDef> &fields, const QString &name)

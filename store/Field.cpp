@@ -36,12 +36,12 @@ QVariant Field::value() const
 
 bool Field::isNull() const
 {
-    return value().isNull();
+    return m_owner->fieldValue(m_index).isNull();
 }
 
 QString Field::asString() const
 {
-    const QVariant v = value();
+    const QVariant &v = m_owner->fieldValue(m_index);
     if (v.isNull())
         return QString();
     switch (m_def.kind) {
@@ -59,7 +59,7 @@ QString Field::asString() const
 
 int Field::asInteger() const
 {
-    const QVariant v = value();
+    const QVariant &v = m_owner->fieldValue(m_index);
     if (v.isNull())
         return 0;
     switch (m_def.kind) {
@@ -81,7 +81,7 @@ int Field::asInteger() const
 
 double Field::asFloat() const
 {
-    const QVariant v = value();
+    const QVariant &v = m_owner->fieldValue(m_index);
     if (v.isNull())
         return 0.0;
     switch (m_def.kind) {
@@ -104,7 +104,7 @@ double Field::asFloat() const
 
 QDateTime Field::asDateTime() const
 {
-    const QVariant v = value();
+    const QVariant &v = m_owner->fieldValue(m_index);
     const QDateTime zero(platform::zeroDate(), QTime(0, 0));
     if (v.isNull())
         return zero;

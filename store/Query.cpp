@@ -254,7 +254,7 @@ void Query::run(bool defineFields)
     for (auto &row : rows)
         for (int k = 0; k < columns.size(); ++k) {
             const Column &col = columns.at(k);
-            row[k] = col.fromTable ? Dialect::fromDb(col.def.kind, row.at(k)) : computedValue(col.def.kind, row.at(k));
+            row[k] = col.fromTable ? c.dialect().fromDb(col.def.kind, row.at(k)) : computedValue(col.def.kind, row.at(k));
         }
     if (defineFields) {
         QList<FieldDef> defs;
@@ -270,9 +270,13 @@ struct Query::Stream {
     QList<Column> columns;
     QString text;
     QVariantList binds;
+    const Dialect *dialect = nullptr; // the connection's, asked once rather than at every row
+    int identity = -1;                // the result's column of the hidden identity
     QVector<QVariant> current, ahead;
+    qint64 currentId = -1, aheadId = -1;
     bool hasCurrent = false;
     bool hasAhead = false;
+    bool taken = false; // `current` went to the dataset's buffer, which holds the row now
     int pos = -1;    // view position of `current`
     int total = -1;  // counted by the archive when asked
 };
@@ -289,21 +293,25 @@ void Query::startStream(bool defineFields)
     if (m_stream && !defineFields) {
         // The same rows again, from the first.
         m_stream->rows->rewind();
-        m_stream->hasCurrent = m_stream->hasAhead = false;
+        m_stream->hasCurrent = m_stream->hasAhead = m_stream->taken = false;
         m_stream->pos = -1;
-        if (pull(m_stream->current)) {
+        if (pull(m_stream->current, m_stream->currentId)) {
             m_stream->hasCurrent = true;
             m_stream->pos = 0;
-            m_stream->hasAhead = pull(m_stream->ahead);
+            m_stream->hasAhead = pull(m_stream->ahead, m_stream->aheadId);
         }
         return;
     }
     m_stream.reset();
     auto st = std::make_unique<Stream>();
     st->text = positionalSql(st->binds, c);
+    st->dialect = &c.dialect();
     const QList<TableInfo> tables = tablesNamedIn(st->text, c); // before the statement runs, as in run()
     st->rows = c.dialect().rowStream(c, st->text, st->binds);
     st->columns = describeColumns(st->rows->columnNames(), tables, st->text);
+    if (tables.size() == 1)
+        st->identity = int(st->rows->columnNames().indexOf(QRegularExpression(
+            QStringLiteral("^%1$").arg(Dialect::hiddenIdentity()), QRegularExpression::CaseInsensitiveOption)));
     m_stream = std::move(st);
     Stream &s = *m_stream;
     // Computed columns take the kind of their first row's value.
@@ -331,14 +339,16 @@ void Query::startStream(bool defineFields)
         s.current.resize(s.columns.size());
         for (int k = 0; k < s.columns.size(); ++k) {
             const Column &col = s.columns.at(k);
-            s.current[k] = col.fromTable ? Dialect::fromDb(col.def.kind, raw.at(k)) : computedValue(col.def.kind, raw.at(k));
+            s.current[k] = col.fromTable ? c.dialect().fromDb(col.def.kind, raw.at(k)) : computedValue(col.def.kind, raw.at(k));
         }
+        if (s.identity >= 0)
+            s.currentId = s.rows->value(s.identity).toLongLong();
         s.pos = 0;
-        s.hasAhead = pull(s.ahead);
+        s.hasAhead = pull(s.ahead, s.aheadId);
     }
 }
 
-bool Query::pull(QVector<QVariant> &row)
+bool Query::pull(QVector<QVariant> &row, qint64 &id)
 {
     Stream &s = *m_stream;
     if (!s.rows->next())
@@ -346,9 +356,10 @@ bool Query::pull(QVector<QVariant> &row)
     row.resize(s.columns.size());
     for (int k = 0; k < s.columns.size(); ++k) {
         const Column &col = s.columns.at(k);
-        row[k] = col.fromTable ? s.rows->fieldValue(col.index, col.def.kind)
+        row[k] = col.fromTable ? s.rows->fieldValue(col.index, col.def.kind, *s.dialect)
                                : computedValue(col.def.kind, s.rows->value(col.index));
     }
+    id = s.identity >= 0 ? s.rows->value(s.identity).toLongLong() : -1;
     return true;
 }
 
@@ -356,9 +367,11 @@ void Query::advanceStream()
 {
     Stream &s = *m_stream;
     std::swap(s.current, s.ahead);
+    std::swap(s.currentId, s.aheadId);
     ++s.pos;
+    s.taken = false;
     s.hasCurrent = s.hasAhead;
-    s.hasAhead = s.hasCurrent && pull(s.ahead);
+    s.hasAhead = s.hasCurrent && pull(s.ahead, s.aheadId);
 }
 
 void Query::checkScroll(const char *move) const
@@ -372,6 +385,13 @@ void Query::rewind()
 {
     if (m_forwardOnly && m_stream && m_stream->pos > 0)
         startStream(false);
+}
+
+qint64 Query::rowIdentity() const
+{
+    if (!m_forwardOnly || !m_stream || !m_stream->hasCurrent || m_pos != m_stream->pos)
+        return -1;
+    return m_stream->currentId;
 }
 
 int Query::totalCount()
@@ -424,6 +444,14 @@ bool Query::readCurrent(QVector<QVariant> &values)
 {
     if (m_forwardOnly && m_stream && m_stream->hasCurrent && m_pos == m_stream->pos + 1 && m_stream->hasAhead)
         advanceStream();
+    // The row read once, front to back: its values go to the dataset as they are, no copy
+    // of each (a file reads a million rows). The stream takes the emptied vector back.
+    if (m_forwardOnly && m_stream && m_stream->hasCurrent && m_pos == m_stream->pos && !m_stream->taken
+        && values.size() == m_stream->current.size()) {
+        values.swap(m_stream->current);
+        m_stream->taken = true;
+        return true;
+    }
     return readRow(m_pos, values);
 }
 
@@ -432,6 +460,12 @@ bool Query::readRow(int pos, QVector<QVariant> &values)
     if (m_forwardOnly) {
         if (!m_stream || !m_stream->hasCurrent || pos != m_stream->pos)
             return false;
+        if (m_stream->taken) {
+            // The dataset holds the row (a query read only forward is never edited).
+            for (int i = 0; i < values.size(); ++i)
+                values[i] = fieldValue(i);
+            return true;
+        }
         for (int i = 0; i < values.size() && i < m_stream->current.size(); ++i)
             values[i] = m_stream->current.at(i);
         return true;

@@ -58,6 +58,10 @@ public:
     void setForwardOnly(bool forwardOnly);
     bool forwardOnly() const { return m_forwardOnly; }
 
+    // The hidden identity of the current row of a forward-only query whose rows carry it
+    // (a query on one table that selects it, "select *"); -1 when they do not.
+    qint64 rowIdentity() const;
+
     // Runs a statement that returns no rows (UPDATE, DELETE, INSERT).
     void execSql();
     int rowsAffected() const { return m_rowsAffected; }
@@ -98,7 +102,7 @@ private:
     // Forward-only reading: the stream, the row it is on (at m_streamPos) and the one after.
     struct Stream;
     void startStream(bool defineFields);
-    bool pull(QVector<QVariant> &row);
+    bool pull(QVector<QVariant> &row, qint64 &id);
     void advanceStream();
     bool m_forwardOnly = false;
     std::unique_ptr<Stream> m_stream;

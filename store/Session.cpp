@@ -6,8 +6,10 @@
 
 #include "platform/Files.h"
 #include "platform/Paths.h"
+#include "platform/ReplacingFile.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QSettings>
 
@@ -20,21 +22,29 @@ const QString kGroup = QStringLiteral("Aliases");
 // engine.ini opened for a change, under the lock of the configuration: read again under
 // it, so that a check made here holds until the write.
 struct ConfigChange {
-    // The file, its folder made and the file owner-only before anything is written.
+    // The file, its folder made and the file owner-only before anything is written; the
+    // file a link of the user's leads to, and nothing that is not a file.
     static QString prepared()
     {
         platform::Paths::ensure(platform::Paths::configDir());
-        const QString file = platform::Paths::engineConfigFile();
+        QString file;
+        try {
+            file = platform::replaceableTarget(platform::Paths::engineConfigFile());
+        } catch (const platform::FileError &e) {
+            throw DatabaseError(QStringLiteral("%1 Nessuna modifica fatta.").arg(e.message()));
+        }
         platform::Files::restrictToOwner(file);
         return file;
     }
 
+    const QString file;
     platform::FileLock lock;
     QSettings ini;
 
     ConfigChange()
-        : lock(prepared())
-        , ini(platform::Paths::engineConfigFile(), QSettings::IniFormat)
+        : file(prepared())
+        , lock(file)
+        , ini(file, QSettings::IniFormat)
     {
         if (!lock.locked())
             throw DatabaseError(QStringLiteral("Impossibile bloccare la configurazione %1 per modificarla").arg(ini.fileName()));
@@ -145,14 +155,47 @@ void Session::deleteAlias(const QString &name)
     m_sessionAliasNames.remove(name.toLower());
 }
 
+namespace {
+
+// The stored configurations, most important first: the user's engine.ini, then the
+// administrator's.
+QStringList configLayers()
+{
+    QStringList files{platform::Paths::engineConfigFile()};
+    for (const QString &dir : platform::Paths::systemConfigDirs())
+        files << QDir(dir).absoluteFilePath(QStringLiteral("engine.ini"));
+    return files;
+}
+
+} // namespace
+
 QMap<QString, QString> Session::persistentAliases() const
 {
     QMap<QString, QString> out;
-    QSettings ini(platform::Paths::engineConfigFile(), QSettings::IniFormat);
-    ini.beginGroup(kGroup);
-    for (const QString &key : ini.childKeys())
-        out.insert(key, ini.value(key).toString());
+    const QStringList layers = configLayers();
+    // From the least important up, each layer replacing a name in any case.
+    for (auto layer = layers.crbegin(); layer != layers.crend(); ++layer) {
+        QSettings ini(*layer, QSettings::IniFormat);
+        ini.beginGroup(kGroup);
+        for (const QString &key : ini.childKeys()) {
+            for (auto it = out.begin(); it != out.end();)
+                it = it.key().compare(key, Qt::CaseInsensitive) == 0 ? out.erase(it) : std::next(it);
+            out.insert(key, ini.value(key).toString());
+        }
+    }
     return out;
+}
+
+QString Session::aliasSource(const QString &name) const
+{
+    for (const QString &file : configLayers()) {
+        QSettings ini(file, QSettings::IniFormat);
+        ini.beginGroup(kGroup);
+        for (const QString &key : ini.childKeys())
+            if (key.compare(name, Qt::CaseInsensitive) == 0)
+                return file;
+    }
+    return QString();
 }
 
 QString Session::aliasNameProblem(const QString &name)
@@ -186,6 +229,13 @@ void Session::addPersistentAlias(const QString &name, const QString &url)
         throw AliasExistsError(QStringLiteral("L'alias '%1' esiste già (%2)")
                                    .arg(existing, Location::redacted(change.ini.value(existing).toString())),
                                existing);
+    // One of the administrator's counts as stored: it is what every account opens.
+    const auto all = persistentAliases();
+    for (auto it = all.cbegin(); it != all.cend(); ++it)
+        if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+            throw AliasExistsError(QStringLiteral("L'alias '%1' esiste già (%2, da %3)")
+                                       .arg(it.key(), Location::redacted(it.value()), aliasSource(it.key())),
+                                   it.key());
     change.ini.setValue(name, url);
     change.save();
 }
@@ -194,8 +244,12 @@ void Session::removePersistentAlias(const QString &name)
 {
     ConfigChange change;
     const QString existing = change.stored(name);
-    if (existing.isEmpty())
+    if (existing.isEmpty()) {
+        const QString source = aliasSource(name);
+        if (!source.isEmpty())
+            throw DatabaseError(QStringLiteral("L'alias '%1' è dell'amministratore (%2): va tolto da quel file").arg(name, source));
         throw DatabaseError(QStringLiteral("Alias '%1' non definito").arg(name));
+    }
     change.ini.remove(existing);
     change.save();
 }

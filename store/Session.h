@@ -50,7 +50,12 @@ public:
     // password or that could never open (an SQLite file given by a relative path, a
     // schema name a server cannot take) is refused; so is a name already stored in any
     // case (AliasExistsError).
+    // The stored aliases are those of the user's engine.ini and of the administrator's
+    // (Paths::systemConfigDirs): the user's win, and only the user's file is changed; an
+    // administrator's alias counts as stored for addPersistentAlias.
     QMap<QString, QString> persistentAliases() const;
+    // The file an alias is read from (user's or administrator's); empty when none.
+    QString aliasSource(const QString &name) const;
     // Why a name cannot be an alias (empty when it can), with the rule: it is a key of
     // engine.ini and, for an archive made in the archives' folder, part of a file name.
     static QString aliasNameProblem(const QString &name);

@@ -438,7 +438,7 @@ QVariant Table::lookupValue(const QString &keyFields, const QVariantList &values
     QSqlQuery *q = firstMatch(result.name, splitFieldList(keyFields), values, false);
     if (!q)
         return QVariant();
-    const QVariant out = Dialect::fromDb(result.kind, q->value(0));
+    const QVariant out = m_conn->dialect().fromDb(result.kind, q->value(0));
     q->finish();
     return out;
 }

@@ -49,6 +49,14 @@ Band &Band::field(double left, double top, double width, Value value, const QFon
     return *this;
 }
 
+Band &Band::fittedField(double left, double top, double width, Value value, const QFont &font,
+                        Qt::Alignment alignment)
+{
+    field(left, top, width, std::move(value), font, alignment);
+    m_texts.back().shrinkToFit = true;
+    return *this;
+}
+
 Band &Band::fieldEndingAt(double right, double top, Value value, const QFont &font)
 {
     // Width 0 and right alignment: the text grows leftwards from `right`.
@@ -287,7 +295,7 @@ QStringList Report::pageTexts(int page) const
     return out;
 }
 
-void Report::print(QPrinter &printer) const
+bool Report::print(QPrinter &printer, const Progress &progress) const
 {
     printer.setDocName(m_title);
     printer.setFullPage(true);
@@ -303,14 +311,21 @@ void Report::print(QPrinter &printer) const
         throw std::runtime_error(QStringLiteral("Impossibile avviare la stampa sulla stampante %1.")
                                      .arg(printer.printerName()).toStdString());
     for (int p = from; p <= to; ++p) {
+        if (progress && !progress(p - from + 1, to - from + 1)) {
+            // What went to the printer so far is the job: the printer cancels it.
+            printer.abort();
+            painter.end();
+            return false;
+        }
         if (p > from)
             printer.newPage();
         paintPage(painter, p);
     }
     painter.end();
+    return true;
 }
 
-void Report::writePdf(QIODevice &device) const
+bool Report::writePdf(QIODevice &device, const Progress &progress) const
 {
     QPdfWriter writer(&device);
     writer.setTitle(m_title);
@@ -318,20 +333,28 @@ void Report::writePdf(QIODevice &device) const
     writer.setResolution(600);
     writer.setPageLayout(pageLayout());
     QPainter painter(&writer);
-    for (int p = 1; p <= std::max(1, pageCount()); ++p) {
+    const int pages = std::max(1, pageCount());
+    for (int p = 1; p <= pages; ++p) {
+        if (progress && !progress(p, pages)) {
+            painter.end();
+            return false;
+        }
         if (p > 1)
             writer.newPage();
         paintPage(painter, p);
     }
     painter.end();
+    return true;
 }
 
-void Report::writePdfFile(const QString &file) const
+bool Report::writePdfFile(const QString &file, const Progress &progress) const
 {
     ReplacingFile out(file);
     out.create();
-    writePdf(out);
+    if (!writePdf(out, progress))
+        return false; // the file stays as it was
     out.commit();
+    return true;
 }
 
 } // namespace platform::report

@@ -81,6 +81,9 @@ public:
                   Qt::Alignment alignment = Qt::AlignLeft);
     Band &field(double left, double top, double width, Value value, const QFont &font,
                 Qt::Alignment alignment = Qt::AlignLeft);
+    // A value printed smaller when it is wider than its width (a count that grows).
+    Band &fittedField(double left, double top, double width, Value value, const QFont &font,
+                      Qt::Alignment alignment = Qt::AlignLeft);
     // A text whose right edge is at `right`.
     Band &fieldEndingAt(double right, double top, Value value, const QFont &font);
     // A text centred on the band's width.
@@ -144,13 +147,18 @@ public:
     // The texts a page prints, in printing order (for tests and searches).
     QStringList pageTexts(int page) const;
 
-    // Prints on a printer, within its page range when it has one.
-    void print(QPrinter &printer) const;
-    // Writes the report as a PDF document.
-    void writePdf(QIODevice &device) const;
+    // Told of each page before it is painted (the page, from 1, and how many are painted
+    // in all); answers false to stop there.
+    using Progress = std::function<bool(int page, int pages)>;
+
+    // Prints on a printer, within its page range when it has one; false when stopped.
+    bool print(QPrinter &printer, const Progress &progress = {}) const;
+    // Writes the report as a PDF document; false when stopped (the document is then
+    // incomplete).
+    bool writePdf(QIODevice &device, const Progress &progress = {}) const;
     // Writes it to a PDF file, which is replaced whole or left as it was (owner-only,
-    // as agency data); throws platform::FileError.
-    void writePdfFile(const QString &file) const;
+    // as agency data), stopped included (false); throws platform::FileError.
+    bool writePdfFile(const QString &file, const Progress &progress = {}) const;
 
 private:
     struct PlacedText {

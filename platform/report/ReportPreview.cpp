@@ -5,6 +5,7 @@
 #include "platform/Dialogs.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -13,6 +14,7 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -285,16 +287,47 @@ void ReportPreview::keyPressEvent(QKeyEvent *event)
 
 bool ReportPreview::setupPrinter()
 {
-    m_printer->setDocName(m_report.title());
+    // While the dialog is open the document goes by the PDF's plain name: printing to a
+    // file proposes it, where the title's date slashes would make folders. The title
+    // stays the print job's name.
+    m_printer->setDocName(m_pdfName);
     m_printer->setPageLayout(m_report.pageLayout());
     QPrintDialog dialog(m_printer.get(), this);
     dialog.setWindowTitle(QStringLiteral("Imposta stampante"));
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
     dialog.setMinMax(1, std::max(1, pageCount()));
-    if (Dialogs::execModal(dialog) != QDialog::Accepted)
+    const bool chosen = Dialogs::execModal(dialog) == QDialog::Accepted;
+    m_printer->setDocName(m_report.title());
+    if (!chosen)
         return false;
     m_printerChosen = true;
     return true;
+}
+
+bool ReportPreview::withProgress(const QString &what, const std::function<bool(const Report::Progress &)> &work)
+{
+    // A report of many pages takes a while: the pages go by in a progress box, which can
+    // stop the work, and the windows keep being painted.
+    QProgressDialog box(this);
+    box.setObjectName(QStringLiteral("Avanzamento"));
+    box.setWindowTitle(windowTitle());
+    box.setWindowModality(Qt::WindowModal);
+    box.setCancelButtonText(QStringLiteral("Annulla"));
+    box.setMinimumDuration(500);
+    box.setAutoClose(false);
+    box.setAutoReset(false);
+    const auto progress = [&](int page, int pages) {
+        if (box.maximum() != pages)
+            box.setMaximum(pages);
+        box.setLabelText(QStringLiteral("%1: pagina %2 di %3").arg(what).arg(page).arg(pages));
+        box.setValue(page - 1);
+        // The box is window-modal: of the user's input only its "Annulla" gets through.
+        QCoreApplication::processEvents();
+        return !box.wasCanceled();
+    };
+    const bool done = work(progress);
+    box.close();
+    return done;
 }
 
 void ReportPreview::printReport()
@@ -303,11 +336,9 @@ void ReportPreview::printReport()
         return;
     if (!m_printerChosen && !setupPrinter())
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct Restore {
-        ~Restore() { QApplication::restoreOverrideCursor(); }
-    } restore;
-    m_report.print(*m_printer);
+    withProgress(QStringLiteral("Stampa"), [this](const Report::Progress &progress) {
+        return m_report.print(*m_printer, progress);
+    });
 }
 
 void ReportPreview::savePdf()
@@ -324,8 +355,11 @@ void ReportPreview::savePdf()
     if (Dialogs::execModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const QString file = dialog.selectedFiles().first();
-    m_report.writePdfFile(file);
-    Dialogs::showMessage(QStringLiteral("Documento salvato in %1.").arg(QDir::toNativeSeparators(file)), this);
+    const bool saved = withProgress(QStringLiteral("Salvataggio in PDF"), [&](const Report::Progress &progress) {
+        return m_report.writePdfFile(file, progress);
+    });
+    if (saved)
+        Dialogs::showMessage(QStringLiteral("Documento salvato in %1.").arg(QDir::toNativeSeparators(file)), this);
 }
 
 } // namespace platform::report

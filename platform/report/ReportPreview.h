@@ -57,6 +57,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // Runs a long work page by page under a progress box; false when it was stopped.
+    bool withProgress(const QString &what, const std::function<bool(const std::function<bool(int, int)> &)> &work);
     void render();
     double fittedZoom() const;
     void guarded(const std::function<void()> &action);

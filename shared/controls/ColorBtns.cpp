@@ -1,8 +1,13 @@
 #include "ColorBtns.h"
 
+#include "Accessibility.h"
+
 #include "platform/Sound.h"
 
+#include <QAccessible>
 #include <QEnterEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMouseEvent>
 #include <QPainter>
@@ -12,6 +17,11 @@
 #include <cmath>
 
 namespace {
+
+// Room kept free between a caption and the button's edge, and the smallest size a caption
+// is shrunk to (pixels).
+constexpr int kCaptionMargin = 3;
+constexpr int kSmallestCaption = 7;
 
 int clampChannel(int v)
 {
@@ -67,6 +77,17 @@ QImage shape(const QImage &keyedImage, const QColor &colour)
     return img;
 }
 
+// Assistive technology hears of the pressed state as it changes.
+void notifyPressed(QWidget *w, bool)
+{
+    if (!controls::accessibleEventsWanted())
+        return;
+    QAccessible::State changed;
+    changed.pressed = true;
+    QAccessibleStateChangeEvent ev(w, changed);
+    controls::sendAccessibleEvent(ev);
+}
+
 } // namespace
 
 ColorButtonBase::ColorButtonBase(QWidget *parent)
@@ -79,6 +100,7 @@ ColorButtonBase::ColorButtonBase(QWidget *parent)
     setMouseTracking(false);
     setFocusPolicy(Qt::NoFocus);
     resize(25, 25);
+    controls::installAccessibility();
 }
 
 ColorButtonBase::~ColorButtonBase() = default;
@@ -106,6 +128,59 @@ void ColorButtonBase::setCaption(const QString &caption)
     if (!seq.isEmpty())
         m_shortcutId = grabShortcut(seq);
     update();
+    if (controls::accessibleEventsWanted()) {
+        QAccessibleEvent ev(this, QAccessible::NameChanged);
+        controls::sendAccessibleEvent(ev);
+    }
+}
+
+void ColorButtonBase::setMnemonicIndex(int index)
+{
+    if (index < -1 || index >= m_caption.size())
+        index = -1;
+    if (index == m_mnemonicIndex)
+        return;
+    m_mnemonicIndex = index;
+    update();
+}
+
+QChar ColorButtonBase::mnemonicLetter() const
+{
+    if (m_mnemonicIndex >= 0 && m_mnemonicIndex < m_caption.size())
+        return m_caption.at(m_mnemonicIndex).toUpper();
+    for (qsizetype i = 0; i + 1 < m_caption.size(); ++i) {
+        if (m_caption.at(i) != u'&')
+            continue;
+        if (m_caption.at(i + 1) != u'&')
+            return m_caption.at(i + 1).toUpper();
+        ++i; // "&&" is an ampersand
+    }
+    return {};
+}
+
+QString ColorButtonBase::plainCaption() const
+{
+    return controls::withoutMnemonic(m_caption);
+}
+
+void ColorButtonBase::setKeyboardCues(QWidget *window, bool on)
+{
+    if (!window || window->property("keyboardCues").toBool() == on)
+        return;
+    window->setProperty("keyboardCues", on);
+    for (ColorButtonBase *b : window->findChildren<ColorButtonBase *>())
+        if (b->hasFocus() || b->m_mnemonicIndex >= 0)
+            b->update();
+}
+
+bool ColorButtonBase::keyboardCues(const QWidget *w)
+{
+    return w && w->window()->property("keyboardCues").toBool();
+}
+
+bool ColorButtonBase::showsFocus() const
+{
+    return hasFocus() && keyboardCues(this);
 }
 
 void ColorButtonBase::setGlyph(const QImage &glyph)
@@ -196,13 +271,23 @@ void ColorButtonBase::click()
     Q_EMIT clicked();
 }
 
+void ColorButtonBase::keyboardClickNow()
+{
+    m_keyboardClick = true;
+    struct Fine {
+        bool &flag;
+        ~Fine() { flag = false; }
+    } fine{m_keyboardClick};
+    click();
+}
+
 bool ColorButtonBase::event(QEvent *e)
 {
     if (e->type() == QEvent::Shortcut) {
         auto *se = static_cast<QShortcutEvent *>(e);
         if (m_shortcutId && se->shortcutId() == m_shortcutId) {
             if (isEnabled())
-                click();
+                keyboardClickNow();
             return true;
         }
     }
@@ -211,6 +296,7 @@ bool ColorButtonBase::event(QEvent *e)
 
 void ColorButtonBase::mousePressEvent(QMouseEvent *e)
 {
+    setKeyboardCues(window(), false);
     if (e->button() != Qt::LeftButton || !isEnabled()) {
         QWidget::mousePressEvent(e);
         return;
@@ -218,6 +304,7 @@ void ColorButtonBase::mousePressEvent(QMouseEvent *e)
     if (m_state != ButtonState::Down) {
         m_state = ButtonState::Pressed;
         update();
+        notifyPressed(this, true);
     }
     m_tracking = true;
 }
@@ -231,6 +318,7 @@ void ColorButtonBase::mouseMoveEvent(QMouseEvent *e)
     if (s != m_state) {
         m_state = s;
         update();
+        notifyPressed(this, s == ButtonState::Pressed);
     }
 }
 
@@ -240,9 +328,12 @@ void ColorButtonBase::mouseReleaseEvent(QMouseEvent *e)
         return;
     m_tracking = false;
     const bool inside = rect().contains(e->position().toPoint());
+    const bool wasPressed = m_state == ButtonState::Pressed;
     if (m_state != ButtonState::Down)
         m_state = isEnabled() ? ButtonState::Up : ButtonState::Disabled;
     update();
+    if (wasPressed && m_state != ButtonState::Pressed)
+        notifyPressed(this, false);
     if (inside && isEnabled())
         click();
 }
@@ -278,6 +369,43 @@ void ColorButtonBase::changeEvent(QEvent *e)
         update();
     }
     QWidget::changeEvent(e);
+}
+
+void ColorButtonBase::keyPressEvent(QKeyEvent *e)
+{
+    // Only a button that takes the focus sees keys: Space and Enter click it.
+    const bool plain = !(e->modifiers() & ~(Qt::KeypadModifier));
+    if (plain && !e->isAutoRepeat() && isEnabled()
+        && (e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
+        e->accept();
+        keyboardClickNow();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+void ColorButtonBase::focusInEvent(QFocusEvent *e)
+{
+    switch (e->reason()) {
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+    case Qt::ShortcutFocusReason:
+        setKeyboardCues(window(), true);
+        break;
+    case Qt::MouseFocusReason:
+        setKeyboardCues(window(), false);
+        break;
+    default:
+        break;
+    }
+    update();
+    QWidget::focusInEvent(e);
+}
+
+void ColorButtonBase::focusOutEvent(QFocusEvent *e)
+{
+    update();
+    QWidget::focusOutEvent(e);
 }
 
 QSize ColorButtonBase::glyphSize() const
@@ -337,6 +465,26 @@ void ColorButtonBase::paintFace(QPainter &p, bool pressedLook)
     }
 }
 
+QFont ColorButtonBase::fittedFont(const QString &caption, int room) const
+{
+    // A caption wider than the button is printed smaller until it fits, never into the
+    // button's border.
+    QFont f = font();
+    auto wide = [&] { return QFontMetrics(f).size(Qt::TextSingleLine | Qt::TextShowMnemonic, caption).width(); };
+    while (room > 0 && wide() > room) {
+        if (f.pixelSize() > 0) {
+            if (f.pixelSize() <= kSmallestCaption)
+                break;
+            f.setPixelSize(f.pixelSize() - 1);
+        } else {
+            if (f.pointSizeF() <= kSmallestCaption * 0.75)
+                break;
+            f.setPointSizeF(f.pointSizeF() - 0.5);
+        }
+    }
+    return f;
+}
+
 void ColorButtonBase::paintGlyph(QPainter &p, const QPoint &at, bool pressedLook)
 {
     const QSize gs = glyphSize();
@@ -368,19 +516,24 @@ void ColorButtonBase::paintGlyph(QPainter &p, const QPoint &at, bool pressedLook
 void ColorButtonBase::paintCaption(QPainter &p, const QRect &r)
 {
     const int flags = Qt::AlignCenter | Qt::TextSingleLine | Qt::TextShowMnemonic;
-    p.setFont(font());
+    // A letter given apart from the caption shows as the caption's own accelerator would,
+    // while the keyboard cues are on; the text itself is the same.
+    QString caption = m_caption;
+    if (m_mnemonicIndex >= 0 && keyboardCues(this))
+        caption.insert(m_mnemonicIndex, u'&');
+    p.setFont(fittedFont(caption, r.width() - 2 * kCaptionMargin));
     if (!isEnabled()) {
         p.setPen(shifted(m_color, 96));
-        p.drawText(r.translated(1, 1), flags, m_caption);
+        p.drawText(r.translated(1, 1), flags, caption);
         p.setPen(shifted(m_color, -96));
-        p.drawText(r, flags, m_caption);
+        p.drawText(r, flags, caption);
         return;
     }
     QColor text = palette().color(foregroundRole());
     if (m_options & boAutoBlackWhiteText)
         text = isLight(m_color) ? QColor(Qt::black) : QColor(Qt::white);
     p.setPen(text);
-    p.drawText(r, flags, m_caption);
+    p.drawText(r, flags, caption);
 }
 
 void ColorButtonBase::paintEvent(QPaintEvent *)
@@ -391,7 +544,8 @@ void ColorButtonBase::paintEvent(QPaintEvent *)
 
     const int inset = pressedLook ? 3 : 2;
     const QRect area = rect().adjusted(inset, inset, -inset, -inset);
-    if (m_hover && isEnabled() && !pressedLook && !area.isEmpty())
+    // The focus reached from the keyboard shows as the mouse's highlight does.
+    if ((m_hover || showsFocus()) && isEnabled() && !pressedLook && !area.isEmpty())
         p.fillRect(area, shifted(m_color, 24));
 
     const QSize g = glyphSize();

@@ -24,6 +24,7 @@ class ColorButtonBase : public QWidget {
     Q_PROPERTY(TButtonOptions Options READ Options WRITE setOptions)
     Q_PROPERTY(QString SoundClick READ SoundClick WRITE setSoundClick)
     Q_PROPERTY(QString SoundMouseOver READ SoundMouseOver WRITE setSoundMouseOver)
+    Q_PROPERTY(int MnemonicIndex READ MnemonicIndex WRITE setMnemonicIndex)
 
 public:
     // The face styles the suite's windows use.
@@ -68,9 +69,32 @@ public:
     void setSoundClick(const QString &name);
     QString SoundMouseOver() const { return m_soundMouseOver; }
     void setSoundMouseOver(const QString &name);
+    // A letter of the caption that selects the button among its neighbours, given apart
+    // from the caption's own accelerator: its position in the caption, -1 for none. The
+    // caption keeps its text; the letter is underlined only while the window is worked
+    // from the keyboard (keyboard cues), and the owner acts on it.
+    int MnemonicIndex() const { return m_mnemonicIndex; }
+    void setMnemonicIndex(int index);
+    // That letter, or the caption's accelerator letter; null without either.
+    QChar mnemonicLetter() const;
+    // The caption as read aloud: without the accelerator marks.
+    QString plainCaption() const;
 
     ButtonState state() const { return m_state; }
     bool isHovered() const { return m_hover; }
+    // The button has the focus and shows it: the focus came from the keyboard.
+    bool showsFocus() const;
+    // Whether the click being raised came from the keyboard (its accelerator, Space or
+    // Enter on the focused button, or assistive technology), not from the mouse. An owner
+    // that opens something on the click gives that the focus in the same way.
+    bool keyboardClick() const { return m_keyboardClick; }
+
+    // Keyboard cues of a window: on while the user works it from the keyboard (the focus
+    // moved by a key), off after a click of the mouse. A focused button shows its focus
+    // with the face it has under the mouse, and letters given apart from the captions
+    // are underlined, only while they are on.
+    static void setKeyboardCues(QWidget *window, bool on);
+    static bool keyboardCues(const QWidget *w);
 
     QSize sizeHint() const override { return QSize(25, 25); }
 
@@ -83,6 +107,8 @@ public:
 public Q_SLOTS:
     // Plays the click sound and raises clicked(), as a completed click does.
     void click();
+    // The same, for a click of the keyboard (see keyboardClick()).
+    void keyboardClickNow();
 
 Q_SIGNALS:
     // Raised by a completed click or by the accelerator (the windows' OnClick).
@@ -97,6 +123,9 @@ protected:
     void enterEvent(QEnterEvent *e) override;
     void leaveEvent(QEvent *e) override;
     void changeEvent(QEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    void focusInEvent(QFocusEvent *e) override;
+    void focusOutEvent(QFocusEvent *e) override;
 
     // What the mouse entering and leaving does to the glyph (nothing here).
     virtual void mouseEnteredGlyph() {}
@@ -109,6 +138,8 @@ private:
     void paintFace(class QPainter &p, bool pressedLook);
     void paintGlyph(QPainter &p, const QPoint &at, bool pressedLook);
     void paintCaption(QPainter &p, const QRect &r);
+    // The button's font, made smaller when the caption would not fit in `room` pixels.
+    QFont fittedFont(const QString &caption, int room) const;
     QSize glyphSize() const;
     QSize captionSize() const;
 
@@ -127,12 +158,15 @@ private:
     ButtonState m_state = ButtonState::Up;
     bool m_hover = false;
     bool m_tracking = false;
+    bool m_keyboardClick = false;
     int m_shortcutId = 0;
+    int m_mnemonicIndex = -1;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(ColorButtonBase::TButtonOptions)
 
-// The colour button as a graphic control: it never takes the keyboard focus.
+// The colour button as a graphic control: it takes no keyboard focus unless its window
+// gives it a focus policy (the window menu's entries), and then Space or Enter clicks it.
 class TColor95Button : public ColorButtonBase {
     Q_OBJECT
 public:

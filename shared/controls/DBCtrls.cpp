@@ -20,13 +20,6 @@ struct Loading {
     ~Loading() { flag = false; }
 };
 
-// A focus change that is no entry or exit: a popup or another window taking the focus
-// for a while.
-bool passingFocus(const QFocusEvent *e)
-{
-    return e->reason() == Qt::PopupFocusReason || e->reason() == Qt::ActiveWindowFocusReason;
-}
-
 } // namespace
 
 bool keyChangesText(const QKeyEvent *e)
@@ -47,6 +40,7 @@ bool keyChangesText(const QKeyEvent *e)
 TDBEdit::TDBEdit(QWidget *parent)
     : QLineEdit(parent)
     , TFieldControl(this)
+    , m_focus(this, [this] { doEnter(); }, [this] { doExit(); })
 {
     connect(m_link, &TFieldDataLink::dataChange, this, &TDBEdit::showField);
     connect(m_link, &TFieldDataLink::editingChange, this, &TDBEdit::editingChange);
@@ -151,20 +145,18 @@ void TDBEdit::keyPressEvent(QKeyEvent *e)
 
 void TDBEdit::focusInEvent(QFocusEvent *e)
 {
-    // The plain text to edit, unless a value typed earlier is still pending.
-    if (!passingFocus(e) && !m_link->modified())
+    // The plain text to edit as the field is entered, unless a value typed earlier is
+    // still pending.
+    if (!m_focus.inside() && !m_link->modified())
         showField();
     QLineEdit::focusInEvent(e);
-    if (!passingFocus(e))
-        doEnter();
+    m_focus.focusIn();
 }
 
 void TDBEdit::focusOutEvent(QFocusEvent *e)
 {
     QLineEdit::focusOutEvent(e);
-    if (passingFocus(e))
-        return;
-    doExit();
+    m_focus.focusOut();
 }
 
 void TDBEdit::doExit()
@@ -177,8 +169,13 @@ void TDBEdit::doExit()
 void TDBEdit::paintRecord(QPainter &p)
 {
     const store::Field *f = Field();
-    paintLineEditRecord(this, p, f ? withCharCase(fieldDisplayText(*f), m_charCase) : QString(), recordBase(), recordInk(),
-                        f ? fieldAlignment(*f) : alignment(), m_face);
+    paintLineEditRecord(this, p, recordText(), recordBase(), recordInk(), f ? fieldAlignment(*f) : alignment(), m_face);
+}
+
+QString TDBEdit::recordText() const
+{
+    const store::Field *f = Field();
+    return f ? withCharCase(fieldDisplayText(*f), m_charCase) : QString();
 }
 
 // --- TDBText -------------------------------------------------------------------------------
@@ -230,6 +227,12 @@ void TDBText::showField()
         adjustSize();
 }
 
+QString TDBText::recordText() const
+{
+    const store::Field *f = Field();
+    return f ? fieldDisplayText(*f) : QString();
+}
+
 void TDBText::paintRecord(QPainter &p)
 {
     if (autoFillBackground())
@@ -251,11 +254,9 @@ void TDBText::paintRecord(QPainter &p)
         if (a & Qt::AlignBottom)
             r.setBottom(r.bottom() - in);
     }
-    const store::Field *f = Field();
     p.save();
     p.setFont(font());
-    style()->drawItemText(&p, r, int(a), palette(), isEnabled(), f ? fieldDisplayText(*f) : QString(),
-                          foregroundRole());
+    style()->drawItemText(&p, r, int(a), palette(), isEnabled(), recordText(), foregroundRole());
     p.restore();
 }
 
@@ -329,14 +330,17 @@ bool TDBDateEdit::doExit()
     return TDateEdit::doExit();
 }
 
-void TDBDateEdit::paintRecord(QPainter &p)
+QString TDBDateEdit::recordText() const
 {
     const store::Field *f = Field();
     const QDate d = f && !f->isNull() ? f->asDate() : QDate();
-    QString text;
-    if (d.isValid() && d != platform::zeroDate()) {
-        text = d.toString(fieldFormat());
-    } else {
+    return d.isValid() && d != platform::zeroDate() ? d.toString(fieldFormat()) : QString();
+}
+
+void TDBDateEdit::paintRecord(QPainter &p)
+{
+    QString text = recordText();
+    if (text.isEmpty()) {
         // The empty mask: the separators alone.
         for (QChar c : fieldFormat())
             text += (c == u'd' || c == u'M' || c == u'y') ? QChar(u' ') : c;

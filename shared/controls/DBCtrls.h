@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DataLinks.h"
+#include "FieldFocus.h"
 #include "DateEdit.h"
 
 #include <QLabel>
@@ -51,6 +52,7 @@ public:
     void setCharCase(TEditCharCase charCase);
 
     void paintRecord(QPainter &p) override;
+    QString recordText() const override;
 
     // The form's handler of each typed character (may change or swallow it).
     KeyPressHandler OnKeyPress;
@@ -65,8 +67,8 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
     void focusInEvent(QFocusEvent *e) override;
     void focusOutEvent(QFocusEvent *e) override;
-    // Entering and leaving the field (not a popup or another window taking the focus
-    // for a while). Leaving writes the typed value into the field.
+    // Entering and leaving the field (FieldFocus: not a popup or another window taking
+    // the focus for a while). Leaving writes the typed value into the field.
     virtual void doEnter() {}
     virtual void doExit();
 
@@ -82,6 +84,7 @@ private:
     RecordFace m_face;
     bool m_loading = false;
     TEditCharCase m_charCase = EditCase::ecNormal;
+    FieldFocus m_focus;
 };
 
 // A static text bound to a field: the field's display text, empty for the zero date.
@@ -107,6 +110,7 @@ public:
     void setFontColor(const QColor &c);
 
     void paintRecord(QPainter &p) override;
+    QString recordText() const override;
 
 private:
     void showField();
@@ -128,6 +132,7 @@ public:
     using TFieldControl::setReadOnly;
 
     void paintRecord(QPainter &p) override;
+    QString recordText() const override;
 
 protected:
     bool doExit() override;

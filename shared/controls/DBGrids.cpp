@@ -1,5 +1,7 @@
 #include "DBGrids.h"
 
+#include "Accessibility.h"
+
 #include "platform/Dialogs.h"
 
 #include <QApplication>
@@ -123,6 +125,7 @@ TDBGrid::TDBGrid(QWidget *parent)
     });
     connect(m_link, &TGridDataLink::currentFieldChanged, this, [this] { viewport()->update(lineRect(m_link->current())); });
     m_link->setPlaces(VisibleRowCount(), 1);
+    controls::installAccessibility();
 }
 
 TDBGrid::~TDBGrid() = default;
@@ -387,9 +390,17 @@ void TDBGrid::linkChanged(bool rows)
         viewport()->update();
         m_shownTop = m_link->top();
         m_shownCurrent = m_link->current();
-        return;
+        controls::accessibleGridReset(this);
+    } else {
+        updateMoved();
     }
-    updateMoved();
+    controls::accessibleGridMoved(this);
+}
+
+void TDBGrid::setRow(int index)
+{
+    if (index >= 0 && index < m_link->count())
+        m_link->selectIndex(index);
 }
 
 QRect TDBGrid::lineRect(int index) const
@@ -602,6 +613,7 @@ void TDBGrid::setSelectedIndex(int column)
     m_col = column;
     makeColumnVisible(column);
     viewport()->update();
+    controls::accessibleGridMoved(this);
 }
 
 void TDBGrid::makeColumnVisible(int column)
@@ -992,6 +1004,7 @@ void TDBGrid::focusInEvent(QFocusEvent *e)
 {
     QAbstractScrollArea::focusInEvent(e);
     viewport()->update();
+    controls::accessibleGridMoved(this, true);
 }
 
 void TDBGrid::focusOutEvent(QFocusEvent *e)
@@ -1048,8 +1061,27 @@ QStringList TDBGrid::LineTexts(int line)
 {
     if (line < 0)
         return {};
-    const RowTexts *row = rowTexts(m_link->top() + line, columnLayout());
+    return RowTextsAt(m_link->top() + line);
+}
+
+QStringList TDBGrid::RowTextsAt(int index)
+{
+    const RowTexts *row = rowTexts(index, columnLayout());
     return row ? row->texts : QStringList();
+}
+
+QString TDBGrid::ColumnTitle(int column) const
+{
+    const QVector<ColumnLayout> cols = columnLayout();
+    if (column < 0 || column >= cols.size())
+        return {};
+    return titleOf(cols.at(column));
+}
+
+QString TDBGrid::titleOf(const ColumnLayout &l)
+{
+    const TColumn &c = l.column;
+    return c.Title.Caption.isEmpty() ? (l.field ? l.field->displayLabel() : c.FieldName) : c.Title.Caption;
 }
 
 void TDBGrid::paintFixedCell(QPainter &p, const QRect &r, const QColor &fill)
@@ -1110,8 +1142,7 @@ void TDBGrid::paintTitles(QPainter &p, const QVector<ColumnLayout> &cols)
         const TColumn &c = l.column;
         const QRect cell(x, 0, l.width + line - 1, h);
         paintFixedCell(p, cell, c.Title.Color.isValid() ? c.Title.Color : m_fixedColor);
-        const QString caption = c.Title.Caption.isEmpty() ? (l.field ? l.field->displayLabel() : c.FieldName)
-                                                          : c.Title.Caption;
+        const QString caption = titleOf(l);
         p.setFont(c.Title.Font.value_or(m_titleFont));
         p.setPen(c.Title.FontColor.isValid() ? c.Title.FontColor : m_titleFontColor);
         p.drawText(cell.adjusted(2, 2, -2, 0), int(c.Title.Alignment | Qt::AlignTop), caption);

@@ -118,8 +118,17 @@ public:
     // Index of the row on the first line, and of the current row.
     int TopRow() const { return m_link->top(); }
     int Row() const { return m_link->current(); }
+    // The rows the grid shows (its dataset's, a new row included), and making one of
+    // them current as a click on it does.
+    int RowCount() const { return m_link->count(); }
+    void setRow(int index);
     // The texts painted on a line of the grid, column by column (empty past the rows).
     QStringList LineTexts(int line);
+    // The same for a row index, on screen or not (read when it is not); empty past the
+    // rows. May throw the engine's error.
+    QStringList RowTextsAt(int index);
+    // A column's title as painted.
+    QString ColumnTitle(int column) const;
     // The row index at a point of the viewport; -1 on the titles or past the rows.
     int rowAt(const QPoint &p) const;
     // The cell a row index and a column occupy in the viewport.
@@ -168,6 +177,7 @@ private:
         Qt::Alignment alignment;
     };
     QVector<ColumnLayout> columnLayout() const;
+    static QString titleOf(const ColumnLayout &l);
     int defaultWidth(const TColumn &c, const store::Field *f) const;
 
     // The texts of a row on screen.

@@ -175,6 +175,8 @@ public:
     virtual ~RecordPainter() = default;
     // Paints the control in its own coordinates.
     virtual void paintRecord(QPainter &p) = 0;
+    // The text it paints for that record, as a reader hears it.
+    virtual QString recordText() const = 0;
 };
 
 // A control's face (frame, background, buttons) as painted for records, kept between

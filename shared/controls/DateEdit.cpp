@@ -48,6 +48,7 @@ bool isMaskMeta(QChar c)
 
 TDateEdit::TDateEdit(QWidget *parent)
     : QLineEdit(parent)
+    , m_focus(this, [this] { doEnter(); }, [this] { doExit(); })
 {
     m_button = new QToolButton(this);
     m_button->setFocusPolicy(Qt::NoFocus);
@@ -58,6 +59,7 @@ TDateEdit::TDateEdit(QWidget *parent)
     m_button->setIcon(icon);
     m_button->setIconSize(QSize(13, 12));
     m_button->setToolTip(QStringLiteral("Calendario"));
+    m_button->setAccessibleName(m_button->toolTip());
     connect(m_button, &QToolButton::clicked, this, &TDateEdit::openCalendar);
     applyFormat();
     resize(121, 21);
@@ -159,37 +161,36 @@ bool TDateEdit::doExit()
     if (!hasValidDate()) {
         // Refused: the field takes the focus back before the message, so that the focus
         // is here again when the message is closed.
-        const QString shown = displayText().trimmed();
-        m_inside = false;
         setFocus(Qt::OtherFocusReason);
-        selectAll();
-        platform::Dialogs::messageDlg(QStringLiteral("\"%1\" non è una data valida.").arg(shown),
-                                      platform::DialogKind::Error, QMessageBox::Ok, this);
+        Completa();
         return false;
     }
     Q_EMIT exited();
     return true;
 }
 
+bool TDateEdit::Completa()
+{
+    if (hasValidDate())
+        return true;
+    const QString shown = displayText().trimmed();
+    selectAll();
+    platform::Dialogs::messageDlg(QStringLiteral("\"%1\" non è una data valida.").arg(shown),
+                                  platform::DialogKind::Error, QMessageBox::Ok, this);
+    return false;
+}
+
 void TDateEdit::focusInEvent(QFocusEvent *e)
 {
     QLineEdit::focusInEvent(e);
-    if (e->reason() == Qt::PopupFocusReason || m_inside)
-        return;
-    m_inside = true;
-    doEnter();
+    m_focus.focusIn();
 }
 
 void TDateEdit::focusOutEvent(QFocusEvent *e)
 {
     QLineEdit::focusOutEvent(e);
     // The calendar or another window taking the focus for a while is no exit.
-    if (e->reason() == Qt::PopupFocusReason || e->reason() == Qt::ActiveWindowFocusReason)
-        return;
-    if (!m_inside)
-        return;
-    m_inside = false;
-    doExit();
+    m_focus.focusOut();
 }
 
 void TDateEdit::keyPressEvent(QKeyEvent *e)

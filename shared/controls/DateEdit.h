@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FieldFocus.h"
+
 #include <QColor>
 #include <QDate>
 #include <QLineEdit>
@@ -14,10 +16,11 @@ class QToolButton;
 // arithmetic shows as the empty field and an empty field reads as the zero date.
 //
 // Leaving the field checks it: a text that is neither empty nor a date is refused with a
-// message and the focus stays. A field is entered and left when the focus comes from and
-// goes to another control; a popup or another window taking the focus for a while is
-// neither (entered() and exited() are the host's enter and exit events).
-class TDateEdit : public QLineEdit {
+// message and the focus stays. A field is entered and left when the focus of its window
+// comes from and goes to another control (FieldFocus); a popup or another window taking
+// the focus for a while is neither (entered() and exited() are the host's enter and exit
+// events).
+class TDateEdit : public QLineEdit, public TCampoCompletabile {
     Q_OBJECT
     Q_PROPERTY(QDate Date READ Date WRITE setDate)
     Q_PROPERTY(QString Text READ Text WRITE setText)
@@ -38,6 +41,11 @@ public:
     bool isEmptyMask() const;
     // Whether the text is empty or a valid date.
     bool hasValidDate() const;
+
+    // The field's own work of leaving it, done while the focus stays: here the check of
+    // the date (a text that is no date is said, and false returned); derived fields
+    // complete the text first.
+    bool Completa() override;
 
     // Background colour.
     QColor Color() const;
@@ -81,5 +89,5 @@ private:
     QToolButton *m_button = nullptr;
     QFrame *m_popup = nullptr;
     QCalendarWidget *m_calendar = nullptr;
-    bool m_inside = false;
+    FieldFocus m_focus;
 };

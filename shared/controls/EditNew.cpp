@@ -22,11 +22,6 @@ bool isAsciiDigit(QChar c)
     return c >= u'0' && c <= u'9';
 }
 
-bool passingFocus(const QFocusEvent *e)
-{
-    return e->reason() == Qt::PopupFocusReason || e->reason() == Qt::ActiveWindowFocusReason;
-}
-
 QChar decimalSeparator()
 {
     return platform::Regional::current().decimalSeparator();
@@ -125,6 +120,18 @@ TEditN::TEditN(QWidget *parent)
     , TEditFocusLook(this)
     , m_valueDate(platform::Clock::today())
     , m_valueTime(platform::Clock::now().time())
+    , m_focus(
+          this,
+          [this] {
+              lookEnter();
+              m_enterText = text();
+              Q_EMIT entered();
+          },
+          [this] {
+              lookExit();
+              exitWork();
+              Q_EMIT exited();
+          })
 {
     connect(this, &QLineEdit::textChanged, this, &TEditN::textChange);
 }
@@ -370,8 +377,14 @@ void TEditN::minusToFront()
     setText(u'-' + moved);
 }
 
-void TEditN::exitWork()
+bool TEditN::Completa()
 {
+    return exitWork();
+}
+
+bool TEditN::exitWork()
+{
+    bool valido = true;
     switch (m_editType) {
     case etString:
         if (!text().isEmpty() && FirstCharUpper())
@@ -387,7 +400,7 @@ void TEditN::exitWork()
         break;
     case etDate:
         if (!text().trimmed().isEmpty())
-            setValueDate(ControllaData(text()));
+            setValueDate(ControllaData(text(), &valido));
         break;
     case etTime: {
         QString digits;
@@ -406,6 +419,7 @@ void TEditN::exitWork()
         if (digits.size() > 6 || !t.isValid() || (!m_timeSeconds && digits.size() > 4)) {
             Messaggio(QStringLiteral("Ora non valida"));
             setValueTime(platform::Clock::now().time());
+            valido = false;
         } else {
             setValueTime(t);
         }
@@ -425,6 +439,7 @@ void TEditN::exitWork()
             }
         }
     }
+    return valido;
 }
 
 void TEditN::applyEditAlign()
@@ -444,23 +459,13 @@ void TEditN::applyEditAlign()
 void TEditN::focusInEvent(QFocusEvent *e)
 {
     QLineEdit::focusInEvent(e);
-    if (passingFocus(e) || m_inside)
-        return;
-    m_inside = true;
-    lookEnter();
-    m_enterText = text();
-    Q_EMIT entered();
+    m_focus.focusIn();
 }
 
 void TEditN::focusOutEvent(QFocusEvent *e)
 {
     QLineEdit::focusOutEvent(e);
-    if (passingFocus(e) || !m_inside)
-        return;
-    m_inside = false;
-    lookExit();
-    exitWork();
-    Q_EMIT exited();
+    m_focus.focusOut();
 }
 
 // --- TDBEditN ------------------------------------------------------------------------------

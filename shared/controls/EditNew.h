@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DBCtrls.h"
+#include "FieldFocus.h"
 
 #include <QColor>
 #include <QDate>
@@ -77,7 +78,7 @@ private:
 // EditAlign pads the text with blanks up to EditLengthAlign characters on exit; the
 // number types, whose text holds no blanks, align the field itself instead.
 // Esc brings back the text the field had when it took the focus.
-class TEditN : public QLineEdit, public TEditFocusLook {
+class TEditN : public QLineEdit, public TEditFocusLook, public TCampoCompletabile {
     Q_OBJECT
     Q_PROPERTY(QColor ColorOnFocus READ ColorOnFocus WRITE setColorOnFocus)
     Q_PROPERTY(QColor ColorOnNotFocus READ ColorOnNotFocus WRITE setColorOnNotFocus)
@@ -132,6 +133,11 @@ public:
     // The text the field had when it took the focus (what Esc brings back).
     QString enterText() const { return m_enterText; }
 
+    // The type's work of leaving the field (minus sign to the front, capital, completed
+    // date or time, alignment), done while the focus stays; false when the date or time
+    // could not be read (said, and replaced by today's or the present one).
+    bool Completa() override;
+
     KeyPressHandler OnKeyPress;
 
     // The messages of the integer check.
@@ -158,7 +164,8 @@ private:
     QString cleaned(const std::function<bool(QChar)> &keep);
     void setCheckedText(const QString &text);
     void minusToFront();
-    void exitWork();
+    // The type's work of leaving the field; false when the date or time was invalid.
+    bool exitWork();
     void applyEditAlign();
     QString floatText(double value) const;
     QString timeText(const QTime &t) const;
@@ -175,7 +182,7 @@ private:
     TEditCharCase m_charCase = EditCase::ecNormal;
     QString m_enterText;
     bool m_checking = false;
-    bool m_inside = false;
+    FieldFocus m_focus;
 };
 
 // The data-aware edit with the focus colours: a TDBEdit whose typed characters first go

@@ -1,5 +1,7 @@
 #include "Swdbcgrids.h"
 
+#include "Accessibility.h"
+
 #include <QApplication>
 #include <QChildEvent>
 #include <QKeyEvent>
@@ -114,9 +116,15 @@ TSWDBCtrlGrid::TSWDBCtrlGrid(QWidget *parent)
             selectIndex(value);
     });
     connect(m_link, &TGridDataLink::changed, this, &TSWDBCtrlGrid::linkChanged);
+    connect(m_link, &TGridDataLink::changed, this, [this](bool rows) {
+        if (rows)
+            controls::accessibleGridReset(this);
+        controls::accessibleGridMoved(this);
+    });
     connect(qApp, &QApplication::focusChanged, this, &TSWDBCtrlGrid::focusChanged);
     m_link->setPlaces(PanelCount(), m_colCount);
     fitSize();
+    controls::installAccessibility();
 }
 
 TSWDBCtrlGrid::~TSWDBCtrlGrid()
@@ -357,6 +365,8 @@ void TSWDBCtrlGrid::focusChanged(QWidget *old, QWidget *now)
         now->installEventFilter(this);
     if (old == this || now == this || (old && m_panel->isAncestorOf(old)) || (now && m_panel->isAncestorOf(now)))
         m_panel->update();
+    if (now == this)
+        controls::accessibleGridMoved(this, true);
 }
 
 void TSWDBCtrlGrid::DoKey(TDBCtrlGridKey key)
@@ -437,6 +447,45 @@ void TSWDBCtrlGrid::scroll(int inc)
 void TSWDBCtrlGrid::selectIndex(int index)
 {
     m_link->selectIndex(index);
+}
+
+void TSWDBCtrlGrid::SelectRecord(int index)
+{
+    if (active() && index >= 0 && index < m_link->count())
+        selectIndex(index);
+}
+
+QList<QWidget *> TSWDBCtrlGrid::RecordControls() const
+{
+    QList<QWidget *> out;
+    for (QWidget *w : m_panel->findChildren<QWidget *>())
+        if (dynamic_cast<RecordPainter *>(w) && w->isVisibleTo(m_panel))
+            out << w;
+    auto at = [this](const QWidget *w) { return w->mapTo(m_panel, QPoint()); };
+    std::stable_sort(out.begin(), out.end(), [&](const QWidget *a, const QWidget *b) {
+        const QPoint pa = at(a), pb = at(b);
+        return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
+    });
+    return out;
+}
+
+QStringList TSWDBCtrlGrid::RecordTexts(int index) const
+{
+    QStringList out;
+    const int recNo = active() ? m_link->recNoOf(index) : -1;
+    if (recNo < 0)
+        return out;
+    const QList<QWidget *> controls = RecordControls();
+    auto read = [&] {
+        for (QWidget *w : controls)
+            out << dynamic_cast<RecordPainter *>(w)->recordText();
+    };
+    // The current record (a new one among them) is what the live controls show.
+    if (index == m_link->current())
+        read();
+    else if (!dataSet()->readRecord(recNo, read))
+        out.clear();
+    return out;
 }
 
 void TSWDBCtrlGrid::selectNext(bool forward)

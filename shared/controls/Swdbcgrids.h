@@ -116,6 +116,20 @@ public:
     QPainter *Canvas() const { return m_canvas; }
     // Where a panel stands in the grid.
     QRect PanelRect(int index) const;
+
+    // The records as rows: how many the dataset shows (a new one included), the index of
+    // the current one and of the one on the first panel, and making one current as a
+    // click on its panel does.
+    int RecordCount() const { return m_link->count(); }
+    int CurrentRecord() const { return m_link->current(); }
+    int TopRecord() const { return m_link->top(); }
+    void SelectRecord(int index);
+    // The data controls of the panel in reading order (top to bottom, left to right):
+    // what each record shows, one control a column.
+    QList<QWidget *> RecordControls() const;
+    // The texts those controls show for a record (as painted on its panel); empty past
+    // the records. May throw the engine's error.
+    QStringList RecordTexts(int index) const;
     QScrollBar *scrollBar() const { return m_scrollBar; }
 
     // Sees the grid's keys, and first of all those of the panel's controls (with the

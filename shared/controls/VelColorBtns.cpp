@@ -1,5 +1,7 @@
 #include "VelColorBtns.h"
 
+#include <QKeyEvent>
+
 TVelColorBtn::TVelColorBtn(QWidget *parent)
     : ColorButtonBase(parent)
 {
@@ -16,4 +18,16 @@ void TVelColorBtn::mouseLeftGlyph()
 {
     if (m_inattiva.height() > 0)
         setGlyph(m_inattiva);
+}
+
+void TVelColorBtn::keyPressEvent(QKeyEvent *e)
+{
+    const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+    const bool menuKey = e->key() == Qt::Key_Menu || (e->key() == Qt::Key_F10 && (mods == Qt::NoModifier || mods == Qt::ShiftModifier));
+    if (m_popup && menuKey && isEnabled()) {
+        e->accept();
+        keyboardClickNow();
+        return;
+    }
+    ColorButtonBase::keyPressEvent(e);
 }

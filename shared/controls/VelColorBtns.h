@@ -8,7 +8,8 @@
 // The colour button as a windowed control, with two more pictures: `ImagineAttiva`
 // replaces the glyph while the mouse is over the button, `ImagineInattiva` after it has
 // left (an empty picture leaves the glyph alone). `PopUpMenu` is the menu its owner shows
-// for it; the button never opens it by itself.
+// for it; the button never opens it by itself: on the focused button the menu key, F10 and
+// Shift+F10 click it, as Space and Enter do, and the owner opens the menu.
 class TVelColorBtn : public ColorButtonBase {
     Q_OBJECT
     Q_PROPERTY(QImage ImagineAttiva READ ImagineAttiva WRITE setImagineAttiva)
@@ -26,6 +27,7 @@ public:
     void setPopUpMenu(QMenu *menu) { m_popup = menu; }
 
 protected:
+    void keyPressEvent(QKeyEvent *e) override;
     void mouseEnteredGlyph() override;
     void mouseLeftGlyph() override;
     bool paintsWholeRect() const override { return true; }

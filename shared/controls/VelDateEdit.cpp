@@ -31,3 +31,12 @@ bool TVelDateEdit::doExit()
         setDate(ControllaData(Text()));
     return TDateEdit::doExit();
 }
+
+bool TVelDateEdit::Completa()
+{
+    if (!m_completamento)
+        return TDateEdit::Completa();
+    bool valida = true;
+    setDate(ControllaData(Text(), &valida));
+    return valida;
+}

@@ -19,6 +19,10 @@ public:
     bool CompletamentoData() const { return m_completamento; }
     void setCompletamentoData(bool on) { m_completamento = on; }
 
+    // What leaving the field does to its text, with the focus staying: the typed date
+    // completed ("Data non valida" and today's date, and false, when it gives none).
+    bool Completa() override;
+
 protected:
     void doEnter() override;
     bool doExit() override;

@@ -26,24 +26,6 @@ QStringList archiveTables(Connection &c)
     return out;
 }
 
-qint64 rowsOf(Connection &c, const QString &table)
-{
-    const auto q = c.prepare(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table));
-    c.exec(*q);
-    const qint64 n = q->next() ? q->value(0).toLongLong() : 0;
-    q->finish();
-    return n;
-}
-
-double sumOf(Connection &c, const QString &table, const QString &field)
-{
-    const auto q = c.prepare(QStringLiteral("SELECT SUM(%1) FROM %2").arg(field, table));
-    c.exec(*q);
-    const double s = q->next() ? q->value(0).toDouble() : 0;
-    q->finish();
-    return s;
-}
-
 // Copies the rows of one table, identities included; returns how many.
 qint64 copyRows(Connection &from, const QString &source, Connection &to, const QString &target)
 {
@@ -69,55 +51,23 @@ qint64 copyRows(Connection &from, const QString &source, Connection &to, const Q
     QStringList names;
     for (const Column &c : columns)
         names << c.name;
-    // Rows go in by batches, many to an INSERT: one statement per row made a copy of a
-    // million registrations last the best part of an hour on a server, a round trip each.
-    // A batch stays well under the parameters both engines take in one statement.
-    const int batch = std::max(1, std::min(200, 16000 / int(columns.size())));
-    const QString row = QStringLiteral("(%1)").arg(QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(',')));
-    const auto insertOf = [&](int rows) {
-        return to.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
-                              .arg(target, names.join(QStringLiteral(", ")),
-                                   QStringList(rows, row).join(QLatin1Char(','))));
-    };
     const auto read = from.prepare(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
                                        .arg(names.join(QStringLiteral(", ")), source, in.identity));
-    std::unique_ptr<QSqlQuery> full;
+    const auto write = to.dialect().rowWriter(to, target, names);
     QVariantList values;
-    values.reserve(batch * columns.size());
-    const auto flush = [&](int rows) {
-        std::unique_ptr<QSqlQuery> last;
-        QSqlQuery *write;
-        if (rows == batch) {
-            if (!full)
-                full = insertOf(batch);
-            write = full.get();
-        } else {
-            last = insertOf(rows);
-            write = last.get();
-        }
-        for (int i = 0; i < values.size(); ++i)
-            write->bindValue(i, values.at(i));
-        to.exec(*write);
-        write->finish();
-        values.clear();
-    };
     from.exec(*read);
     qint64 n = 0;
-    int pending = 0;
     while (read->next()) {
+        values.clear();
         values << read->value(0).toLongLong();
         for (int i = 1; i < columns.size(); ++i) {
             const FieldKind kind = columns.at(i).kind;
             values << to.dialect().toDb(kind, from.dialect().fromDb(kind, read->value(i)));
         }
+        write->add(values);
         ++n;
-        if (++pending == batch) {
-            flush(batch);
-            pending = 0;
-        }
     }
-    if (pending > 0)
-        flush(pending);
+    write->finish();
     read->finish();
     for (const QString &sql : to.dialect().identityResetSql(target, out.identity))
         to.execute(sql);
@@ -125,6 +75,24 @@ qint64 copyRows(Connection &from, const QString &source, Connection &to, const Q
 }
 
 } // namespace
+
+qint64 tableRows(Connection &c, const QString &table)
+{
+    const auto q = c.prepare(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table));
+    c.exec(*q);
+    const qint64 n = q->next() ? q->value(0).toLongLong() : 0;
+    q->finish();
+    return n;
+}
+
+double fieldSum(Connection &c, const QString &table, const QString &field)
+{
+    const auto q = c.prepare(QStringLiteral("SELECT SUM(%1) FROM %2").arg(field, table));
+    c.exec(*q);
+    const double s = q->next() ? q->value(0).toDouble() : 0;
+    q->finish();
+    return s;
+}
 
 QList<CopiedTable> copyArchive(Connection &from, Connection &to, bool replace)
 {
@@ -161,7 +129,7 @@ QList<CopiedTable> copyArchive(Connection &from, Connection &to, bool replace)
                                   .arg(from.archiveLabel(), archiveKindName(kind), to.archiveLabel(),
                                        archiveKindName(there)));
         for (const QString &t : archiveTables(to)) {
-            if (rowsOf(to, t) == 0 || t.compare(schemaInfoTable(), Qt::CaseInsensitive) == 0)
+            if (tableRows(to, t) == 0 || t.compare(schemaInfoTable(), Qt::CaseInsensitive) == 0)
                 continue;
             if (!replace)
                 throw CopyRefused(QStringLiteral("L'archivio di destinazione %1 contiene già dei dati (tabella %2): "
@@ -182,9 +150,9 @@ QList<CopiedTable> copyArchive(Connection &from, Connection &to, bool replace)
         for (const TableSchema &t : agencySchema())
             if (t.name.compare(source, Qt::CaseInsensitive) == 0)
                 copied.name = t.name;
-        copied.sourceRows = rowsOf(from, source);
+        copied.sourceRows = tableRows(from, source);
         const qint64 written = copyRows(from, source, to, *target);
-        copied.targetRows = rowsOf(to, *target);
+        copied.targetRows = tableRows(to, *target);
         if (written != copied.sourceRows || copied.targetRows != copied.sourceRows)
             throw DatabaseError(QStringLiteral("Copia della tabella %1 non riuscita: %2 righe nell'origine, %3 nella "
                                                "destinazione; nulla è stato copiato")
@@ -194,7 +162,7 @@ QList<CopiedTable> copyArchive(Connection &from, Connection &to, bool replace)
         for (const FieldDef &f : from.tableInfo(source).fields) {
             if (f.kind != FieldKind::Float)
                 continue;
-            CopiedTable::Sum s{f.name, sumOf(from, source, f.name), sumOf(to, *target, f.name)};
+            CopiedTable::Sum s{f.name, fieldSum(from, source, f.name), fieldSum(to, *target, f.name)};
             // Amounts are 8-byte floats on both backends: the same values give the same sum
             // up to the order of the additions.
             if (std::fabs(s.source - s.target) > 1e-6 * std::max(1.0, std::fabs(s.source)))

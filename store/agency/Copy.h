@@ -31,6 +31,11 @@ struct CopiedTable {
     QList<Sum> sums;
 };
 
+// Rows of a table and the sum of a field as an archive holds them: what a copy or an
+// import compares before it commits.
+qint64 tableRows(Connection &c, const QString &table);
+double fieldSum(Connection &c, const QString &table, const QString &field);
+
 // Copies every table of the agency's archive at `from` into the archive at `to` (either
 // backend), in one transaction on the target: the rows with their identities, so the
 // counters and the links between rows stay as they were. Creates the tables the target

@@ -21,6 +21,7 @@ FieldDef F(const char *name, const char *format = nullptr)
     return {QString::fromLatin1(name), FieldKind::Float, 0, format ? QString::fromLatin1(format) : QString(), {}};
 }
 FieldDef D(const char *name) { return {QString::fromLatin1(name), FieldKind::Date, 0, {}, {}}; }
+FieldDef DT(const char *name) { return {QString::fromLatin1(name), FieldKind::DateTime, 0, {}, {}}; }
 FieldDef T(const char *name) { return {QString::fromLatin1(name), FieldKind::Time, 0, {}, {}}; }
 FieldDef B(const char *name) { return {QString::fromLatin1(name), FieldKind::Boolean, 0, {}, {}}; }
 FieldDef A(const char *name) { return {QString::fromLatin1(name), FieldKind::AutoInc, 0, {}, {}}; }
@@ -115,6 +116,12 @@ QList<TableSchema> build()
     t << TableSchema{QStringLiteral("EsitiInSospeso"),
                      {A("Riga"), S("Polizza", 8), S("Quietanza", 10), S("Esito", 1), I("Cassa"),
                       I("NumeroRegistrazione"), D("DataRegistrazione")},
+                     {},
+                     false};
+    t << TableSchema{QStringLiteral("TransitiInCorso"),
+                     {A("Riga"), S("Stato", 1), S("IdPostazione", 64), S("Postazione", 64), S("Cartella", 4096),
+                      S("NomeFile", 255), S("NomeTemporaneo", 255), D("Dal"), D("Al"), DT("Avvio"), I("Righe"),
+                      S("Impronta", 64)},
                      {},
                      false};
     return t;

@@ -21,7 +21,8 @@ struct TableSchema {
 
 // The layout of the agency archives. The version goes up with every change of layout.
 // 2: EsitiInSospeso, the historical-archive marks a reversal could not make at once.
-constexpr int kSchemaVersion = 2;
+// 3: TransitiInCorso, the definitive transit runs whose file is not in place yet.
+constexpr int kSchemaVersion = 3;
 const QList<TableSchema> &agencySchema();
 const TableSchema *findTableSchema(const QString &name); // by base name, any case
 

@@ -1,7 +1,6 @@
 #include "store/postgres/PgNative.h"
 #include "store/Connection.h"
 #include "store/Error.h"
-#include "store/FieldValues.h"
 
 #include <QAtomicInteger>
 #include <QDate>
@@ -11,10 +10,90 @@
 
 #include <libpq-fe.h>
 
+#include <dlfcn.h>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
+namespace {
+
+// libpq's functions, taken from the library that Qt's PostgreSQL driver has loaded (these
+// reads go through its connection). Linked in, libpq and the two dozen libraries it needs
+// (TLS, Kerberos, LDAP) would be loaded at every start of every program, on SQLite too.
+struct LibPq {
+    decltype(&::PQclear) PQclear;
+    decltype(&::PQntuples) PQntuples;
+    decltype(&::PQnfields) PQnfields;
+    decltype(&::PQgetisnull) PQgetisnull;
+    decltype(&::PQgetvalue) PQgetvalue;
+    decltype(&::PQgetlength) PQgetlength;
+    decltype(&::PQftype) PQftype;
+    decltype(&::PQfname) PQfname;
+    decltype(&::PQresultStatus) PQresultStatus;
+    decltype(&::PQresultErrorField) PQresultErrorField;
+    decltype(&::PQerrorMessage) PQerrorMessage;
+    decltype(&::PQexec) PQexec;
+    decltype(&::PQexecParams) PQexecParams;
+    decltype(&::PQprepare) PQprepare;
+    decltype(&::PQexecPrepared) PQexecPrepared;
+};
+
+const LibPq &libpq()
+{
+    // A failure throws and leaves the next call to try again.
+    static const LibPq api = [] {
+        void *lib = dlopen("libpq.so.5", RTLD_NOW);
+        if (!lib)
+            throw store::DatabaseError(QStringLiteral("Libreria del client PostgreSQL non disponibile: %1")
+                                           .arg(QString::fromLocal8Bit(dlerror())));
+        LibPq a;
+        auto take = [lib](auto &function, const char *name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(lib, name));
+            if (!function)
+                throw store::DatabaseError(QStringLiteral("Libreria del client PostgreSQL senza %1").arg(QLatin1String(name)));
+        };
+#define MORAVISTA_TAKE(name) take(a.name, #name)
+        MORAVISTA_TAKE(PQclear);
+        MORAVISTA_TAKE(PQntuples);
+        MORAVISTA_TAKE(PQnfields);
+        MORAVISTA_TAKE(PQgetisnull);
+        MORAVISTA_TAKE(PQgetvalue);
+        MORAVISTA_TAKE(PQgetlength);
+        MORAVISTA_TAKE(PQftype);
+        MORAVISTA_TAKE(PQfname);
+        MORAVISTA_TAKE(PQresultStatus);
+        MORAVISTA_TAKE(PQresultErrorField);
+        MORAVISTA_TAKE(PQerrorMessage);
+        MORAVISTA_TAKE(PQexec);
+        MORAVISTA_TAKE(PQexecParams);
+        MORAVISTA_TAKE(PQprepare);
+        MORAVISTA_TAKE(PQexecPrepared);
+#undef MORAVISTA_TAKE
+        return a;
+    }();
+    return api;
+}
+
+} // namespace
+
+// The calls below read as libpq's own.
+#define PQclear(...) libpq().PQclear(__VA_ARGS__)
+#define PQntuples(...) libpq().PQntuples(__VA_ARGS__)
+#define PQnfields(...) libpq().PQnfields(__VA_ARGS__)
+#define PQgetisnull(...) libpq().PQgetisnull(__VA_ARGS__)
+#define PQgetvalue(...) libpq().PQgetvalue(__VA_ARGS__)
+#define PQgetlength(...) libpq().PQgetlength(__VA_ARGS__)
+#define PQftype(...) libpq().PQftype(__VA_ARGS__)
+#define PQfname(...) libpq().PQfname(__VA_ARGS__)
+#define PQresultStatus(...) libpq().PQresultStatus(__VA_ARGS__)
+#define PQresultErrorField(...) libpq().PQresultErrorField(__VA_ARGS__)
+#define PQerrorMessage(...) libpq().PQerrorMessage(__VA_ARGS__)
+#define PQexec(...) libpq().PQexec(__VA_ARGS__)
+#define PQexecParams(...) libpq().PQexecParams(__VA_ARGS__)
+#define PQprepare(...) libpq().PQprepare(__VA_ARGS__)
+#define PQexecPrepared(...) libpq().PQexecPrepared(__VA_ARGS__)
 
 namespace store::pg {
 
@@ -70,6 +149,21 @@ double numericValue(const char *p, int len)
     for (int i = 0; i < ndigits && 8 + 2 * i + 1 < len; ++i)
         v += be16(p + 8 + 2 * i) * std::pow(10000.0, weight - i);
     return sign == 0x4000 ? -v : v;
+}
+
+// A whole 32-bit number, or blank when the value is anything else.
+QVariant whole(double d)
+{
+    if (!(d >= std::numeric_limits<int>::min() && d <= std::numeric_limits<int>::max()) || d != std::floor(d))
+        return QVariant();
+    return int(d);
+}
+
+QVariant whole(qint64 v)
+{
+    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+        return QVariant();
+    return int(v);
 }
 
 QDateTime timestampOf(qint64 micros)
@@ -132,85 +226,127 @@ QString Result::columnName(int col) const
     return QString::fromUtf8(PQfname(m_r, col));
 }
 
-namespace {
-
-// A column of a binary result, by its server type.
-class PgCell : public CellBase {
-public:
-    PgCell(pg_result *r, int row, int col)
-        : m_p(PQgetvalue(r, row, col)), m_len(PQgetlength(r, row, col)), m_type(PQftype(r, col)),
-          m_null(PQgetisnull(r, row, col) != 0)
-    {
+FieldKind Result::naturalKind(int col) const
+{
+    switch (PQftype(m_r, col)) {
+    case Int2Oid:
+    case Int4Oid:
+    case Int8Oid: return FieldKind::Integer;
+    case Float4Oid:
+    case Float8Oid:
+    case NumericOid: return FieldKind::Float;
+    case BoolOid: return FieldKind::Boolean;
+    case DateOid: return FieldKind::Date;
+    case TimeOid: return FieldKind::Time;
+    case TimestampOid: return FieldKind::DateTime;
+    default: return FieldKind::String;
     }
-    Stored stored() const
-    {
-        if (m_null)
-            return Stored::Null;
-        switch (m_type) {
-        case Int2Oid:
-        case Int4Oid:
-        case Int8Oid: return Stored::Integer;
-        case Float4Oid:
-        case Float8Oid:
-        case NumericOid: return Stored::Real;
-        case BoolOid: return Stored::Logical;
-        case DateOid: return Stored::Date;
-        case TimeOid: return Stored::Time;
-        case TimestampOid: return Stored::DateTime;
-        case TextOid:
-        case VarcharOid:
-        case BpcharOid: return Stored::Text;
-        default: return Stored::Other; // its bytes, read as text by a text field
-        }
-    }
-    qint64 integer() const
-    {
-        switch (m_type) {
-        case Int8Oid: return qint64(be64(m_p));
-        case Int4Oid: return qint32(be32(m_p));
-        default: return qint16(be16(m_p));
-        }
-    }
-    double real() const
-    {
-        if (m_type == Float8Oid) {
-            const quint64 bits = be64(m_p);
-            double d;
-            std::memcpy(&d, &bits, sizeof d);
-            return d;
-        }
-        if (m_type == Float4Oid) {
-            const quint32 bits = be32(m_p);
-            float f;
-            std::memcpy(&f, &bits, sizeof f);
-            return f;
-        }
-        return numericValue(m_p, m_len);
-    }
-    QString text() const { return QString::fromUtf8(m_p, m_len); }
-    QByteArray bytes() const { return QByteArray(m_p, m_len); }
-    bool logical() const { return *m_p != 0; }
-    QDate date() const { return QDate::fromJulianDay(kJulian2000 + qint32(be32(m_p))); }
-    QTime time() const { return QTime::fromMSecsSinceStartOfDay(int(qint64(be64(m_p)) / 1000)); }
-    QDateTime dateTime() const { return timestampOf(qint64(be64(m_p))); }
-
-private:
-    const char *m_p;
-    int m_len;
-    Oid m_type;
-    bool m_null;
-};
-
-} // namespace
+}
 
 QVariant Result::value(int row, int col, FieldKind kind) const
 {
-    return fieldValue(kind, PgCell(m_r, row, col));
-}
-
-QVariant Result::raw(int row, int col) const
-{
-    return rawValue(PgCell(m_r, row, col));
+    if (PQgetisnull(m_r, row, col))
+        return QVariant();
+    const char *p = PQgetvalue(m_r, row, col);
+    const int len = PQgetlength(m_r, row, col);
+    const Oid type = PQftype(m_r, col);
+    switch (type) {
+    case Int2Oid:
+    case Int4Oid:
+    case Int8Oid: {
+        const qint64 v = integer(row, col);
+        switch (kind) {
+        case FieldKind::Integer:
+        case FieldKind::AutoInc: return whole(v);
+        case FieldKind::Float: return double(v);
+        case FieldKind::Boolean: return v != 0;
+        case FieldKind::String: return QString::number(v);
+        default: return QVariant();
+        }
+    }
+    case Float4Oid:
+    case Float8Oid:
+    case NumericOid: {
+        double d;
+        if (type == Float8Oid) {
+            const quint64 bits = be64(p);
+            std::memcpy(&d, &bits, sizeof d);
+        } else if (type == Float4Oid) {
+            const quint32 bits = be32(p);
+            float f;
+            std::memcpy(&f, &bits, sizeof f);
+            d = f;
+        } else {
+            d = numericValue(p, len);
+        }
+        switch (kind) {
+        case FieldKind::Integer:
+        case FieldKind::AutoInc: return whole(d);
+        case FieldKind::Float: return d;
+        case FieldKind::Boolean: return d != 0;
+        case FieldKind::String: return QString::number(d, 'g', 17);
+        default: return QVariant();
+        }
+    }
+    case BoolOid: {
+        const bool b = *p != 0;
+        switch (kind) {
+        case FieldKind::Boolean: return b;
+        case FieldKind::Integer:
+        case FieldKind::AutoInc: return b ? 1 : 0;
+        case FieldKind::String: return b ? QStringLiteral("True") : QStringLiteral("False");
+        default: return QVariant();
+        }
+    }
+    case DateOid: {
+        const QDate d = QDate::fromJulianDay(kJulian2000 + qint32(be32(p)));
+        switch (kind) {
+        case FieldKind::Date: return d;
+        case FieldKind::DateTime: return QDateTime(d, QTime(0, 0));
+        case FieldKind::String: return d.toString(Qt::ISODate);
+        default: return QVariant();
+        }
+    }
+    case TimeOid: {
+        const QTime t = QTime::fromMSecsSinceStartOfDay(int(qint64(be64(p)) / 1000));
+        switch (kind) {
+        case FieldKind::Time: return t;
+        case FieldKind::String: return t.toString(Qt::ISODate);
+        default: return QVariant();
+        }
+    }
+    case TimestampOid: {
+        const QDateTime dt = timestampOf(qint64(be64(p)));
+        switch (kind) {
+        case FieldKind::DateTime: return dt;
+        case FieldKind::Date: return dt.date();
+        case FieldKind::Time: return dt.time();
+        case FieldKind::String: return dt.toString(Qt::ISODate);
+        default: return QVariant();
+        }
+    }
+    default: {
+        // Text and every type without a binary reading of ours: its text.
+        const QString s = QString::fromUtf8(p, len);
+        if (type != TextOid && type != VarcharOid && type != BpcharOid && kind != FieldKind::String)
+            return QVariant();
+        switch (kind) {
+        case FieldKind::String: return s;
+        case FieldKind::Integer:
+        case FieldKind::AutoInc: {
+            bool ok = false;
+            const qint64 v = s.trimmed().toLongLong(&ok);
+            return ok ? whole(v) : QVariant();
+        }
+        case FieldKind::Float: {
+            bool ok = false;
+            const double d = s.trimmed().toDouble(&ok);
+            return ok ? QVariant(d) : QVariant();
+        }
+        default: return QVariant();
+        }
+    }
+    }
 }
 
 QByteArray numberedPlaceholders(const QString &sql)
@@ -319,8 +455,16 @@ Statement::~Statement()
         return;
     // A failed transaction refuses the release until it ends; the name then stays taken
     // for the life of the server's session, which does no harm.
-    PGresult *r = PQexec(m_conn, ("DEALLOCATE " + m_name).constData());
-    PQclear(r);
+    executeIgnoringFailure(m_conn, "DEALLOCATE " + m_name);
+}
+
+void executeIgnoringFailure(PGconn *conn, const QByteArray &sql) noexcept
+{
+    try {
+        PQclear(PQexec(conn, sql.constData()));
+    } catch (const std::exception &) {
+        // Without the library there is no connection to release anything on.
+    }
 }
 
 Result Statement::run(int count, const char *const *values)

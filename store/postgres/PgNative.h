@@ -36,18 +36,20 @@ public:
     int rows() const;
     int columns() const;
     bool isNull(int row, int col) const;
-    // A value of a binary result in the field kind asked for, through the conversions of
-    // every reader (FieldValues.h); null when blank, or when the stored value does not fit
-    // the kind (an integer out of range, say).
+    // A value of a binary result in the field kind asked for; null when blank, or when the
+    // stored value does not fit the kind (an integer out of range, say).
     QVariant value(int row, int col, FieldKind kind) const;
-    // A value as its server type reads (a computed column's).
-    QVariant raw(int row, int col) const;
     qint64 integer(int row, int col) const;
     QString columnName(int col) const;
+    // The field kind a column's server type reads as.
+    FieldKind naturalKind(int col) const;
 
 private:
     pg_result *m_r = nullptr;
 };
+
+// Runs a statement whose result and failure do not matter (a release on the way out).
+void executeIgnoringFailure(pg_conn *conn, const QByteArray &sql) noexcept;
 
 // "?" placeholders (outside quoted text) as libpq's "$1", "$2", ...
 QByteArray numberedPlaceholders(const QString &sql);

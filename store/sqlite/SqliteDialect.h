@@ -30,14 +30,26 @@ public:
     void discard(const Location &loc) const override;
     bool locationExists(const Location &loc) const override;
 
-    // Dates and times as ISO text, logicals as 0/1, the identity the rowid alias, text
-    // compared case-insensitively through the NOCASE collation; a writer takes the write
-    // lock when it starts, which excludes every other writer.
-    const DialectForms &forms() const override;
+    QString columnDecl(const FieldDef &f) const override;
+    QString hiddenIdentityDecl() const override;
+    QStringList createIndexSql(const QString &table, const IndexDef &index,
+                               const QList<FieldDef> &fields) const override;
 
     QStringList tableNames(QSqlDatabase &db) const override;
     TableInfo tableInfo(QSqlDatabase &db, const QString &table) const override;
     QList<IndexDef> indexes(QSqlDatabase &db, const QString &table) const override;
+
+    QVariant toDb(FieldKind kind, const QVariant &value) const override;
+    QVariant fromDb(FieldKind kind, const QVariant &value) const override;
+    QVariant dateTimeParam(const QDateTime &value) const override;
+
+    QString orderTerm(const QString &column, FieldKind kind, bool caseInsensitive) const override;
+    QString equalsTerm(const QString &column, FieldKind kind, bool caseInsensitive) const override;
+    QString beginWriteSql() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
+    QString lockTableSql(const QString &) const override { return QString(); }
+    QString insertSql(const QString &table, const QStringList &columns,
+                      const QString &identity) const override;
+    bool insertReturnsIdentity() const override { return false; }
 
     // The cursor's statements run on SQLite's own handle of the connection: reading a
     // keyset of a million rows through the generic layer costs twice as much.
@@ -46,6 +58,9 @@ public:
     // On a reading connection of its own, in a read transaction: the snapshot of the
     // archive when it started, read again the same, while the main connection writes.
     std::unique_ptr<RowStream> rowStream(Connection &c, const QString &sql, const QVariantList &binds) const override;
+    // One prepared statement stepped per row on the native handle: nothing to gain from
+    // batches without a round trip, and the driver's binding costs more than the insert.
+    std::unique_ptr<RowWriter> rowWriter(Connection &c, const QString &table, const QStringList &columns) const override;
 };
 
 } // namespace store

@@ -38,6 +38,7 @@ void resetFrame()
     platform::Clock::reset();
     platform::Application::setTitle(QString());
     platform::Application::setHelpFile(QString());
+    platform::Application::setDefaultHelpContext(0);
     platform::Application::setErrorHandler(nullptr);
     platform::Application::setExitFunction([](int code) {
         ADD_FAILURE() << "the program asked to end with code " << code;
@@ -60,6 +61,9 @@ public:
     {
         m_dir = std::make_unique<QTemporaryDir>();
         qputenv("MORAVISTA_HOME", m_dir->path().toLocal8Bit());
+        // The administrator's configuration of the machine stays out of the tests; a test
+        // that wants one writes it under etc-xdg/moravista of its home.
+        qputenv("XDG_CONFIG_DIRS", QDir(m_dir->path()).absoluteFilePath(QStringLiteral("etc-xdg")).toLocal8Bit());
         platform::Regional::reload();
         resetFrame();
         for (auto &h : hooks())

@@ -274,6 +274,47 @@ INSTANTIATE_TEST_SUITE_P(Faces, ColorButtonCaption, ::testing::Values(
     CaptionCase{silver, false}, CaptionCase{navy, true}, CaptionCase{steelBlue, true},
     CaptionCase{QColor(255, 255, 0), false}));
 
+// A caption wider than its button ("Ripristino Salvataggi da chiusura" on a panel entry of
+// the menu) is printed smaller until it fits: no letter on or past the button's border. A
+// caption that fits keeps its size.
+TEST(ColorButtonCaption, ALongCaptionShrinksToFitInsideTheBorder)
+{
+    QFont f(QStringLiteral("Arial"));
+    f.setPixelSize(11);
+    // The columns the caption paints on a button of that width: where the button differs
+    // from the same button without one.
+    auto inchiostro = [&f](const QString &caption, int larghezza) {
+        auto bottone = [&](const QString &testo) {
+            TColor95Button btn;
+            btn.resize(larghezza, 25);
+            btn.setFont(f);
+            btn.setColor(navy);
+            btn.setOptions(ColorButtonBase::boAutoBlackWhiteText);
+            btn.setCaption(testo);
+            return shot(btn);
+        };
+        const QImage con = bottone(caption), senza = bottone(QString());
+        int primo = con.width(), ultimo = -1;
+        for (int y = 0; y < con.height(); ++y)
+            for (int x = 0; x < con.width(); ++x)
+                if (con.pixel(x, y) != senza.pixel(x, y)) {
+                    primo = std::min(primo, x);
+                    ultimo = std::max(ultimo, x);
+                }
+        return std::make_pair(primo, ultimo);
+    };
+    const QString lunga = QStringLiteral("Ripristino Salvataggi da chiusura");
+    ASSERT_GT(QFontMetrics(f).horizontalAdvance(lunga), 161 - 6);
+    const auto [primo, ultimo] = inchiostro(lunga, 161);
+    ASSERT_LE(primo, ultimo);
+    EXPECT_GE(primo, 3);
+    EXPECT_LE(ultimo, 161 - 4);
+    // A caption that fits is as wide as on a wider button: not made smaller.
+    const auto [p1, u1] = inchiostro(QStringLiteral("Supporto tecnico"), 161);
+    const auto [p2, u2] = inchiostro(QStringLiteral("Supporto tecnico"), 300);
+    EXPECT_EQ(u1 - p1, u2 - p2);
+}
+
 TEST(ColorButtonCaption, DisabledCaptionIsEngraved)
 {
     TColor95Button btn;

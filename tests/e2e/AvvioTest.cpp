@@ -149,6 +149,9 @@ TEST_P(Avvio, SaysWhyAndEndsWithOneOrStarts)
         for (const QString &riga : errori.split(u'\n'))
             if (riga.startsWith(u'['))
                 riquadri << riga;
+        // A start that gets through says when its first window has been shown.
+        EXPECT_EQ(errori.contains(u"\nfinestra: ") || errori.startsWith(u"finestra: "), atteso != Si_ferma)
+            << errori.toStdString();
         if (atteso == Parte) {
             EXPECT_TRUE(riquadri.isEmpty()) << errori.toStdString();
         } else {

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace e2e {
 
@@ -17,7 +18,7 @@ namespace {
 
 // The key symbols the tests type besides digits and letters.
 constexpr uint32_t kTab = 0xff09, kReturn = 0xff0d, kEscape = 0xff1b, kHome = 0xff50, kDown = 0xff54,
-                   kShift = 0xffe1, kAlt = 0xffe9;
+                   kShift = 0xffe1, kAlt = 0xffe9, kControl = 0xffe3, kF1 = 0xffbe;
 
 template <typename T>
 struct Risposta {
@@ -99,6 +100,12 @@ ServerX::ServerX()
 
 ServerX::~ServerX()
 {
+    if (m_gestore.state() != QProcess::NotRunning) {
+        m_gestore.terminate();
+        if (!m_gestore.waitForFinished(5000))
+            m_gestore.kill();
+        m_gestore.waitForFinished(5000);
+    }
     if (m_c)
         xcb_disconnect(m_c);
     if (m_xvfb.state() != QProcess::NotRunning) {
@@ -109,23 +116,113 @@ ServerX::~ServerX()
     }
 }
 
+namespace {
+
+std::vector<uint32_t> leggi32(xcb_connection_t *c, xcb_window_t w, const char *proprieta, xcb_atom_t tipo)
+{
+    Risposta r(xcb_get_property_reply(c, xcb_get_property(c, 0, w, atomo(c, proprieta), tipo, 0, 256), nullptr));
+    if (!r || r->format != 32)
+        return {};
+    const auto *v = static_cast<const uint32_t *>(xcb_get_property_value(r.r));
+    return std::vector<uint32_t>(v, v + xcb_get_property_value_length(r.r) / 4);
+}
+
+QString nomeAtomo(xcb_connection_t *c, xcb_atom_t a)
+{
+    Risposta r(xcb_get_atom_name_reply(c, xcb_get_atom_name(c, a), nullptr));
+    return r ? QString::fromLatin1(xcb_get_atom_name_name(r.r), xcb_get_atom_name_name_length(r.r)) : QString();
+}
+
+} // namespace
+
+bool ServerX::avviaGestore()
+{
+    const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+    if (openbox.isEmpty()) {
+        m_perche = QStringLiteral("openbox non installato");
+        return false;
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), m_display);
+    m_gestore.setProcessEnvironment(env);
+    m_gestore.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_gestore.setStandardOutputFile(QProcess::nullDevice());
+    m_gestore.start(openbox, {QStringLiteral("--sm-disable")});
+    if (!m_gestore.waitForStarted(10000)) {
+        m_perche = QStringLiteral("openbox non si avvia");
+        return false;
+    }
+    // Managing once its check window names itself (EWMH).
+    const bool pronto = aspetta([&] {
+        const auto w = leggi32(m_c, m_root, "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW);
+        return w.size() == 1 && leggi32(m_c, w.front(), "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW) == w;
+    }, 20000);
+    if (!pronto)
+        m_perche = QStringLiteral("openbox non gestisce lo schermo");
+    return pronto;
+}
+
+QMargins ServerX::cornice(uint32_t w) const
+{
+    const auto v = leggi32(m_c, w, "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL);
+    return v.size() == 4 ? QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3])) : QMargins();
+}
+
+bool ServerX::didascaliaSulloSchermo(uint32_t w, QString *dove) const
+{
+    const QRect dentro = geometria(w);
+    const QMargins c = cornice(w);
+    // The caption bar: from the frame's top, past a border as thick as its side, down to
+    // the inside.
+    const QRect barra(dentro.left(), dentro.top() - c.top() + c.left(), dentro.width(), c.top() - c.left());
+    if (dove)
+        *dove = QStringLiteral("dentro %1,%2 %3x%4, cornice %5/%6/%7/%8")
+                    .arg(dentro.x()).arg(dentro.y()).arg(dentro.width()).arg(dentro.height())
+                    .arg(c.left()).arg(c.top()).arg(c.right()).arg(c.bottom());
+    if (!dentro.isValid() || dentro.left() < 0 || barra.top() < 0)
+        return false;
+    const xcb_screen_t *s = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data;
+    return barra.top() < s->height_in_pixels && dentro.left() < s->width_in_pixels;
+}
+
+QStringList ServerX::azioniPermesse(uint32_t w) const
+{
+    QStringList out;
+    for (uint32_t a : leggi32(m_c, w, "_NET_WM_ALLOWED_ACTIONS", XCB_ATOM_ATOM))
+        out << nomeAtomo(m_c, a).remove(QStringLiteral("_NET_WM_ACTION_"));
+    return out;
+}
+
 uint32_t ServerX::finestra(const QString &cercato, bool inizio) const
 {
     if (!m_c)
         return 0;
-    Risposta albero(xcb_query_tree_reply(m_c, xcb_query_tree(m_c, m_root), nullptr));
-    if (!albero)
+    // Top-level windows first, front to back; under a window manager they stand in its
+    // frames, one or two levels down.
+    std::function<uint32_t(xcb_window_t, int)> cerca = [&](xcb_window_t padre, int livello) -> uint32_t {
+        Risposta albero(xcb_query_tree_reply(m_c, xcb_query_tree(m_c, padre), nullptr));
+        if (!albero)
+            return 0;
+        const xcb_window_t *figli = xcb_query_tree_children(albero.r);
+        const int n = xcb_query_tree_children_length(albero.r);
+        std::vector<xcb_window_t> dentro;
+        for (int i = n - 1; i >= 0; --i) {
+            Risposta a(xcb_get_window_attributes_reply(m_c, xcb_get_window_attributes(m_c, figli[i]), nullptr));
+            if (!a || a->map_state != XCB_MAP_STATE_VIEWABLE)
+                continue;
+            const QString t = titolo(m_c, figli[i]);
+            if (!t.isEmpty() && (inizio ? t.startsWith(cercato) : t == cercato))
+                return figli[i];
+            if (t.isEmpty())
+                dentro.push_back(figli[i]);
+        }
+        if (livello < 3)
+            for (xcb_window_t w : dentro)
+                if (const uint32_t trovata = cerca(w, livello + 1))
+                    return trovata;
         return 0;
-    const xcb_window_t *figli = xcb_query_tree_children(albero.r);
-    for (int i = xcb_query_tree_children_length(albero.r) - 1; i >= 0; --i) {
-        Risposta a(xcb_get_window_attributes_reply(m_c, xcb_get_window_attributes(m_c, figli[i]), nullptr));
-        if (!a || a->map_state != XCB_MAP_STATE_VIEWABLE)
-            continue;
-        const QString t = titolo(m_c, figli[i]);
-        if (inizio ? t.startsWith(cercato) : t == cercato)
-            return figli[i];
-    }
-    return 0;
+    };
+    return cerca(m_root, 1);
 }
 
 bool ServerX::aspettaFinestra(const QString &titolo, bool mostrata, int ms, bool inizio) const
@@ -188,11 +285,13 @@ void ServerX::premi(uint8_t tasto, bool giu)
     QThread::msleep(25);
 }
 
-void ServerX::batti(uint32_t keysym, bool conAlt)
+void ServerX::batti(uint32_t keysym, bool conAlt, bool conCtrl)
 {
     bool maiuscola = false, nessuna = false;
     const uint8_t k = codice(keysym, maiuscola);
-    const uint8_t shift = codice(kShift, nessuna), alt = codice(kAlt, nessuna);
+    const uint8_t shift = codice(kShift, nessuna), alt = codice(kAlt, nessuna), ctrl = codice(kControl, nessuna);
+    if (conCtrl)
+        premi(ctrl, true);
     if (conAlt)
         premi(alt, true);
     if (maiuscola)
@@ -203,6 +302,8 @@ void ServerX::batti(uint32_t keysym, bool conAlt)
         premi(shift, false);
     if (conAlt)
         premi(alt, false);
+    if (conCtrl)
+        premi(ctrl, false);
 }
 
 void ServerX::scrivi(const QString &testo)
@@ -214,7 +315,7 @@ void ServerX::scrivi(const QString &testo)
 void ServerX::tasto(const char *nome)
 {
     const std::pair<const char *, uint32_t> tasti[] = {
-        {"Tab", kTab}, {"Return", kReturn}, {"Escape", kEscape}, {"Home", kHome}, {"Down", kDown}};
+        {"Tab", kTab}, {"Return", kReturn}, {"Escape", kEscape}, {"Home", kHome}, {"Down", kDown}, {"F1", kF1}};
     for (const auto &[n, simbolo] : tasti)
         if (std::strcmp(n, nome) == 0)
             batti(simbolo, false);
@@ -223,6 +324,42 @@ void ServerX::tasto(const char *nome)
 void ServerX::alt(char lettera)
 {
     batti(uint32_t(lettera), true);
+}
+
+void ServerX::ctrl(char lettera)
+{
+    batti(uint32_t(lettera), false, true);
+}
+
+uint32_t ServerX::cima(uint32_t w) const
+{
+    // The ancestor that is a child of the root: the window manager's frame, or the window.
+    for (xcb_window_t corrente = w;;) {
+        Risposta albero(xcb_query_tree_reply(m_c, xcb_query_tree(m_c, corrente), nullptr));
+        if (!albero)
+            return 0;
+        if (albero->parent == m_root || albero->parent == XCB_WINDOW_NONE)
+            return corrente;
+        corrente = albero->parent;
+    }
+}
+
+bool ServerX::sopra(uint32_t a, uint32_t b) const
+{
+    const uint32_t ca = cima(a), cb = cima(b);
+    Risposta albero(xcb_query_tree_reply(m_c, xcb_query_tree(m_c, m_root), nullptr));
+    if (!albero || !ca || !cb)
+        return false;
+    // The root's children go from the bottom of the stack to its top.
+    const xcb_window_t *figli = xcb_query_tree_children(albero.r);
+    int ia = -1, ib = -1;
+    for (int i = 0; i < xcb_query_tree_children_length(albero.r); ++i) {
+        if (figli[i] == ca)
+            ia = i;
+        if (figli[i] == cb)
+            ib = i;
+    }
+    return ia >= 0 && ib >= 0 && ia > ib;
 }
 
 QImage ServerX::schermo() const

@@ -54,6 +54,10 @@ TEST_F(Chooser, OpensOnCWithoutAWordWhenTheRemovableDriveIsNotReady)
     // The root, then its folders (hidden ones are not offered).
     EXPECT_EQ(d.dl->items(), (QStringList{"C:\\", "C:\\Archivio", "C:\\Documenti"}));
     EXPECT_EQ(d.Label1->text(), QStringLiteral("Selezionare la directory di destinazione\ndegli archivi e premere OK"));
+    // The list shows what the user picks, the letter, with the folder behind it in
+    // brackets.
+    EXPECT_EQ(d.cbdr->itemText(indexOf(d, u'A')), QStringLiteral("a:  Supporto rimovibile  [%1]").arg(a));
+    EXPECT_EQ(d.cbdr->itemText(indexOf(d, u'C')), QStringLiteral("c:  [%1]").arg(c));
     EXPECT_FALSE(d.windowFlags() & Qt::WindowCloseButtonHint);
     QWidget owner;
     owner.setGeometry(0, 0, 200, 100);

@@ -3,9 +3,15 @@
 #include "TransitoFixture.h"
 
 #include "ledgerfeed/FileCoge.h"
+#include "platform/FaultPoint.h"
 #include "platform/ReplacingFile.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 using namespace transitotest;
 
@@ -142,6 +148,8 @@ TEST_P(TransitoData, DefinitiveRunMarksEveryLineWrittenAndNothingElse)
     EXPECT_EQ(flagOf(1, 9), 0);
     EXPECT_EQ(marked(), 5);
     EXPECT_FALSE(dm.ApriSelezione(dal, al));
+    EXPECT_EQ(runsInProgress(), 0);
+    EXPECT_EQ(filesIn(dest), QStringList{"Coge"});
 }
 
 TEST_P(TransitoData, LineAddedAfterTheSelectionStaysUnmarkedAndOutOfTheFile)
@@ -268,6 +276,172 @@ TEST_P(TransitoData, FolderThatCannotBeWrittenMarksNothing)
     }
     EXPECT_EQ(marked(), 1);
 }
+
+// A line of the file removed meanwhile (a reversal deletes a line not transferred): the
+// marking would not cover the file, so nothing is marked and the old file stays.
+TEST_P(TransitoData, LineDeletedAfterTheSelectionStopsTheMarking)
+{
+    goldenLines();
+    putFile(cogePath(), "vecchio");
+    ASSERT_TRUE(dm.ApriSelezione(dal, al));
+    sql(QStringLiteral("DELETE FROM Coge WHERE Cassa = 1 AND NumeroRegistrazione = 8"));
+    EXPECT_THROW(dm.GeneraFileCoge(dest, true), ledgerfeed::MarcaturaNonEseguita);
+    EXPECT_EQ(marked(), 1);
+    EXPECT_EQ(cogeIn(dest), QByteArray("vecchio"));
+    EXPECT_EQ(filesIn(dest), QStringList{"Coge"});
+    EXPECT_EQ(runsInProgress(), 0);
+}
+
+// The newest line of the selection deleted and a new line of the period booked after it:
+// the archive may give the new line the identity the deleted one had. Neither is marked.
+TEST_P(TransitoData, NewestLineReplacedByANewOneStopsTheMarking)
+{
+    goldenLines();
+    coge(3, 40, QDate(2026, 3, 4), 1); // the newest line of the period
+    ASSERT_TRUE(dm.ApriSelezione(dal, al));
+    sql(QStringLiteral("DELETE FROM Coge WHERE Cassa = 3 AND NumeroRegistrazione = 40"));
+    coge(3, 41, QDate(2026, 3, 4), 1);
+    EXPECT_THROW(dm.GeneraFileCoge(dest, true), ledgerfeed::MarcaturaNonEseguita);
+    EXPECT_EQ(marked(), 1);
+    EXPECT_EQ(flagOf(3, 41), 0);
+    EXPECT_TRUE(filesIn(dest).isEmpty());
+    EXPECT_EQ(runsInProgress(), 0);
+}
+
+// The rename that follows the committed marking fails: the lines stay marked, the file
+// waits under its temporary name, and the next start puts it in place and says so.
+TEST_P(TransitoData, RenameFailingAfterTheMarkingIsCompletedAtTheNextStart)
+{
+    goldenLines();
+    platform::FaultPoint::setAction([this](const char *point) {
+        if (qstrcmp(point, "transit-after-commit") == 0)
+            QDir().mkdir(cogePath()); // a folder takes the file's place
+    });
+    const auto noAction = qScopeGuard([] { platform::FaultPoint::setAction({}); });
+    ASSERT_TRUE(dm.ApriSelezione(dal, al));
+    try {
+        dm.GeneraFileCoge(dest, true);
+        FAIL() << "the run reported success without its file";
+    } catch (const ledgerfeed::FileNonConsegnato &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("segnate come trasferite"))) << e.what();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("prossimo avvio"))) << e.what();
+    }
+    dm.ChiudiSelezione();
+    EXPECT_EQ(marked(), 5);
+    EXPECT_EQ(runsInProgress(), 1);
+    ASSERT_EQ(filesIn(dest).size(), 1); // the temporary, whole
+    const QString temporaneo = filesIn(dest).first();
+    EXPECT_TRUE(temporaneo.startsWith(QStringLiteral(".Coge-"))) << temporaneo.toStdString();
+    EXPECT_EQ(readFile(QDir(dest).absoluteFilePath(temporaneo)).size(), 4 * 153);
+
+    ASSERT_TRUE(QDir().rmdir(cogePath()));
+    const QStringList report = dm.CompletaTransitiInterrotti();
+    ASSERT_EQ(report.size(), 1) << report.join(u'\n').toStdString();
+    EXPECT_TRUE(report.first().contains(QStringLiteral("è stata completata"))) << report.first().toStdString();
+    EXPECT_TRUE(report.first().contains(QStringLiteral("dal 01/03/2026 al 05/03/2026"))) << report.first().toStdString();
+    EXPECT_EQ(records(cogeIn(dest)).size(), 4);
+    EXPECT_EQ(filesIn(dest), QStringList{"Coge"});
+    EXPECT_EQ(runsInProgress(), 0);
+    EXPECT_TRUE(dm.CompletaTransitiInterrotti().isEmpty()); // said once
+}
+
+TEST_P(TransitoData, LeftoverOfAKilledRunIsRemovedByTheNextRunAndSaid)
+{
+    goldenLines();
+    putFile(QDir(dest).absoluteFilePath(QStringLiteral(".Coge-Ab12Cd")), "righe di un periodo");
+    putFile(QDir(dest).absoluteFilePath(QStringLiteral(".Coge-Ab12")), "non nostro");
+    ASSERT_TRUE(dm.ApriSelezione(dal, al));
+    dm.GeneraFileCoge(dest, false);
+    ASSERT_EQ(dm.Avvisi().size(), 1);
+    EXPECT_TRUE(dm.Avvisi().first().contains(QStringLiteral(".Coge-Ab12Cd"))) << dm.Avvisi().first().toStdString();
+    EXPECT_TRUE(dm.Avvisi().first().contains(QStringLiteral("elaborazione interrotta"))) << dm.Avvisi().first().toStdString();
+    EXPECT_EQ(filesIn(dest), (QStringList{".Coge-Ab12", "Coge"}));
+    // Said once: the next run finds nothing to remove.
+    ASSERT_TRUE(dm.ApriSelezione(dal, al));
+    dm.GeneraFileCoge(dest, false);
+    EXPECT_TRUE(dm.Avvisi().isEmpty());
+}
+
+// What the next start does with each kind of run left unfinished.
+struct Interrupted {
+    const char *name;
+    const char *stato;
+    enum { TempWhole, TempAltered, TempInUse, TempMissing } temp;
+    bool cogeIsTheRunsFile;   // the rename had happened
+    bool otherMachine;
+    bool folderMissing;
+    const char *said;          // empty: nothing said
+    bool placed;               // Coge holds the run's file afterwards
+    int recordsLeft;
+};
+
+void PrintTo(const Interrupted &c, std::ostream *os) { *os << c.name; }
+
+class TransitoRecovery : public BackendCaseTest<Interrupted> {
+protected:
+    TDmTransitoCoge dm;
+};
+
+TEST_P(TransitoRecovery, CompletesOrUndoesAndSaysSo)
+{
+    const Interrupted &c = theCase();
+    const QByteArray runFile = QByteArray("record della stampa interrotta\r\n").repeated(3);
+    const QString cartella = c.folderMissing ? QDir(dest).absoluteFilePath(QStringLiteral("chiavetta")) : dest;
+    const QString temp = QDir(cartella).absoluteFilePath(QStringLiteral(".Coge-Tmp001"));
+    const QString cogeFile = QDir(cartella).absoluteFilePath(QStringLiteral("Coge"));
+    if (!c.folderMissing) {
+        putFile(cogeFile, c.cogeIsTheRunsFile ? runFile : QByteArray("vecchio"));
+        if (c.temp != Interrupted::TempMissing)
+            putFile(temp, c.temp == Interrupted::TempAltered ? runFile.left(40) : runFile);
+    }
+    int busy = -1;
+    if (c.temp == Interrupted::TempInUse) {
+        busy = ::open(QFile::encodeName(temp).constData(), O_RDONLY);
+        ASSERT_EQ(::flock(busy, LOCK_EX), 0); // the run is alive and holds it
+    }
+    RunRecord r;
+    r.stato = QString::fromLatin1(c.stato);
+    r.cartella = cartella;
+    r.righe = 3;
+    r.impronta = QString::fromLatin1(platform::digestOf(runFile));
+    if (c.otherMachine) {
+        r.idPostazione = QStringLiteral("un-altro-pc");
+        r.postazione = QStringLiteral("cassa-3");
+    }
+    addRun(r);
+
+    const QStringList report = dm.CompletaTransitiInterrotti();
+    if (busy >= 0)
+        ::close(busy);
+    if (QString::fromUtf8(c.said).isEmpty()) {
+        EXPECT_TRUE(report.isEmpty()) << report.join(u'\n').toStdString();
+    } else {
+        ASSERT_EQ(report.size(), 1);
+        EXPECT_TRUE(report.first().contains(QString::fromUtf8(c.said))) << report.first().toStdString();
+        EXPECT_TRUE(report.first().contains(QStringLiteral("dal 01/03/2026 al 31/03/2026"))) << report.first().toStdString();
+    }
+    EXPECT_EQ(runsInProgress(), c.recordsLeft);
+    if (c.folderMissing)
+        return;
+    EXPECT_EQ(readFile(cogeFile), c.placed ? runFile : QByteArray("vecchio"));
+    // An undone run's temporary goes; a completed one's became the file.
+    const bool tempStays = c.temp == Interrupted::TempInUse || c.temp == Interrupted::TempAltered
+        || (c.otherMachine && c.temp != Interrupted::TempMissing);
+    EXPECT_EQ(QFileInfo::exists(temp), tempStays);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, TransitoRecovery, ::testing::Combine(::testing::ValuesIn(allBackends()), ::testing::Values(
+    Interrupted{"MarkedFileWaiting", "M", Interrupted::TempWhole, false, false, false, "è stata completata", true, 0},
+    Interrupted{"MarkedFileAlreadyInPlace", "M", Interrupted::TempMissing, true, false, false, "è stata completata", true, 0},
+    Interrupted{"MarkedFileAltered", "M", Interrupted::TempAltered, false, false, false, "non può essere completata", false, 0},
+    Interrupted{"MarkedFileLost", "M", Interrupted::TempMissing, false, false, false, "non può essere completata", false, 0},
+    Interrupted{"MarkedFolderUnreachable", "M", Interrupted::TempMissing, false, false, true, "non è raggiungibile", false, 1},
+    Interrupted{"MarkedOnAnotherMachine", "M", Interrupted::TempWhole, false, true, false, "cassa-3", false, 1},
+    Interrupted{"StartedNothingMarked", "A", Interrupted::TempWhole, false, false, false, "è stata annullata", false, 0},
+    Interrupted{"StartedWithoutItsFile", "A", Interrupted::TempMissing, false, false, false, "è stata annullata", false, 0},
+    Interrupted{"StartedAndStillRunning", "A", Interrupted::TempInUse, false, false, false, "", false, 1},
+    Interrupted{"StartedOnAnotherMachine", "A", Interrupted::TempWhole, false, true, false, "", false, 1})),
+    [](const auto &info) { return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name; });
 
 INSTANTIATE_TEST_SUITE_P(Backends, TransitoData, ::testing::ValuesIn(allBackends()),
                          [](const auto &info) { return std::string(info.param.name); });

@@ -5,6 +5,8 @@
 #include "platform/Regional.h"
 
 #include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -141,6 +143,49 @@ TEST_F(TransitoReport, EmptyDocumentFieldsPrintEmptyCells)
     EXPECT_EQ(two.at(0), QStringLiteral("2"));
     EXPECT_EQ(two.at(16), QStringLiteral("02/03/2026"));
     EXPECT_EQ(texts.mid(firstDetail + 36).value(1), QStringLiteral("94,50")); // Totale Entrate
+}
+
+// A count of five digits stays inside its "Prg." box, printed smaller as the headings are:
+// its first digit neither crosses the frame nor goes missing.
+TEST_F(TransitoReport, TheRunningCountOfTenThousandAndMoreStaysInItsBox)
+{
+    sql(QStringLiteral(
+        "INSERT INTO Coge (Cassa, NumeroRegistrazione, DataRegistrazione, Riga, Conto, Causale, ImportoEntrata, "
+        "ImportoUscita, Varie, Flag) "
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
+        "SELECT 1, 50000 + i, '2026-03-02', 1, '10100001', 'INC', 1.0, 0.0, 0.0, 0 FROM n"));
+    ASSERT_TRUE(dm.ApriSelezione(QDate(2026, 3, 1), QDate(2026, 3, 31)));
+    TQRStampaCoge report(dm);
+    report.setReportTitle(QStringLiteral("Prova"));
+    report.QuickRep1.prepare();
+    const int ultima = report.QuickRep1.pageCount();
+    ASSERT_TRUE(report.QuickRep1.pageTexts(ultima).contains(QStringLiteral("10000")));
+
+    // The last page alone, as the printer gets it, and where its words stand.
+    const QString pdf = QDir(home()).absoluteFilePath(QStringLiteral("ultima.pdf"));
+    {
+        QPdfWriter writer(pdf);
+        writer.setResolution(600);
+        writer.setPageLayout(report.QuickRep1.pageLayout());
+        QPainter painter(&writer);
+        report.QuickRep1.paintPage(painter, ultima);
+    }
+    const QString html = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    ASSERT_FALSE(html.isEmpty());
+    static const QRegularExpression word(
+        QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\" yMax=\"[0-9.]+\">(\\d+)</word>"));
+    const double mm = 72 / 25.4;
+    bool trovata = false;
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        if (m.captured(3) != QStringLiteral("10000") && m.captured(3) != QStringLiteral("9999"))
+            continue;
+        trovata = trovata || m.captured(3) == QStringLiteral("10000");
+        // The box: from the band's left frame (10 mm) to its first line (10 + 6.6 mm).
+        EXPECT_GE(m.captured(1).toDouble(), 10 * mm) << m.captured(3).toStdString();
+        EXPECT_LE(m.captured(2).toDouble(), (10 + 6.6) * mm) << m.captured(3).toStdString();
+    }
+    EXPECT_TRUE(trovata) << html.left(2000).toStdString();
 }
 
 } // namespace

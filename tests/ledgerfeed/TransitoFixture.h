@@ -4,6 +4,7 @@
 // folder, and readers for the file and the flags.
 #include "common/StoreFixture.h"
 
+#include "ledgerfeed/TransitiInCorso.h"
 #include "ledgerfeed/UDMTransitoCoge.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
@@ -14,6 +15,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
+
+#include <gtest/gtest.h>
+
+#include <tuple>
 
 namespace transitotest {
 
@@ -98,10 +103,64 @@ inline QList<QByteArray> records(const QByteArray &file)
     return out;
 }
 
+// Tests on each backend and on each case of a table of their own: the agency's header on a
+// fresh live archive and a destination folder, or skipped when the backend is not there.
+template <typename Case>
+class BackendCaseTest : public ::testing::TestWithParam<std::tuple<Backend, Case>> {
+protected:
+    void SetUp() override
+    {
+        const Backend &b = std::get<0>(this->GetParam());
+        freshEngine();
+        if (b.freshUrl(QStringLiteral("probe")).isEmpty())
+            GTEST_SKIP() << b.name << " not configured (MORAVISTA_PG_URL)";
+        createLiveArchive(b);
+        header();
+        dest = folder();
+        prepare();
+    }
+    virtual void prepare() {}
+    const Case &theCase() const { return std::get<1>(this->GetParam()); }
+
+    QString dest;
+};
+
+// The definitive runs the archive records as not finished yet.
+inline int runsInProgress() { return countRows(L, QStringLiteral("TransitiInCorso")); }
+
+// A run's record as a killed definitive run leaves it: `stato` "A" (started, nothing
+// marked) or "M" (its lines marked, its file still under the temporary name).
+struct RunRecord {
+    QString stato = QStringLiteral("M");
+    QString cartella;
+    QString temporaneo = QStringLiteral(".Coge-Tmp001");
+    QString impronta;
+    qint64 righe = 0;
+    QString idPostazione;   // this machine's when empty
+    QString postazione = QStringLiteral("desk-1");
+    QDate dal = QDate(2026, 3, 1), al = QDate(2026, 3, 31);
+};
+
+inline void addRun(const RunRecord &r)
+{
+    addRow(L, QStringLiteral("TransitiInCorso"),
+           {{"Stato", r.stato}, {"IdPostazione", r.idPostazione.isEmpty() ? ledgerfeed::idPostazione() : r.idPostazione},
+            {"Postazione", r.postazione}, {"Cartella", r.cartella}, {"NomeFile", "Coge"},
+            {"NomeTemporaneo", r.temporaneo}, {"Dal", r.dal}, {"Al", r.al},
+            {"Avvio", QDateTime(QDate(2026, 3, 20), QTime(9, 30))}, {"Righe", r.righe}, {"Impronta", r.impronta}});
+}
+
 // Every file of a folder (a temporary left behind shows here).
 inline QStringList filesIn(const QString &dir)
 {
     return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+inline void putFile(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(data);
 }
 
 } // namespace transitotest

@@ -6,6 +6,7 @@
 #include "ledgerfeed/UFrmStampaCoge.h"
 #include "platform/Application.h"
 #include "platform/Help.h"
+#include "platform/ReplacingFile.h"
 #include "platform/Settings.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportPreview.h"
@@ -88,6 +89,14 @@ protected:
         previews(r, lines, std::move(during));
         r.answer(answer);
         form->btSTampa->click();
+    }
+
+    // Into a date field, over all it shows, as a user types.
+    static void typeInto(TVelDateEdit *field, const QString &typed)
+    {
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, typed);
     }
 
     void period(const QString &dal, const QString &al)
@@ -175,9 +184,9 @@ TEST_F(TransitoWindow, StartsWithTheAgencyTheWorkingDateAndItsControls)
     EXPECT_EQ(f.BarraDiStato->panelText(2), QStringLiteral(" Venerdì 20 Marzo 2026 ... 10.00.00"));
     EXPECT_EQ(f.BarraDiStato->panelText(3), QStringLiteral("Aiuto"));
     EXPECT_EQ(f.InizioAiuto, 750);
-    // Against the screen's top edge (the platform may keep part of the frame on screen).
-    EXPECT_EQ(f.pos().x(), 0);
-    EXPECT_LT(f.pos().y(), 0);
+    // Its frame against the screen's top-left corner; without a window manager (these
+    // tests) there is no frame, and the window itself stands there.
+    EXPECT_EQ(f.pos(), QPoint(0, 0));
     EXPECT_FALSE(f.blink->isVisible());
     EXPECT_TRUE(f.Dal->hasFocus()); // first in the tab order
     // The print button's picture follows the print type.
@@ -363,7 +372,9 @@ TEST_F(TransitoWindow, ErrorInTheMiddleOfARunEndsItIdleAndTheNextRunSelectsAfres
         runWithFile(r, 3, QMessageBox::Yes, [this] { QDir(dest).removeRecursively(); });
         ASSERT_EQ(r.requests().size(), 2u);
         EXPECT_EQ(r.last().icon, QMessageBox::Critical);
-        EXPECT_TRUE(r.last().text.startsWith(QStringLiteral("Impossibile creare il file"))) << r.last().text.toStdString();
+        // The folder as the user chose it, this machine's folder after it.
+        EXPECT_TRUE(r.last().text.startsWith(QStringLiteral("Impossibile creare il file C:\\coge\\Coge [%1/Coge]").arg(dest)))
+            << r.last().text.toStdString();
         expectIdle();
         EXPECT_EQ(marked(), 1);
     }
@@ -390,6 +401,45 @@ TEST_F(TransitoWindow, LineThatDoesNotFitIsRefusedThroughTheErrorReport)
     expectIdle();
 }
 
+// A definitive run killed after its marking committed: LedgerFeed's start puts its file in
+// place and tells the user.
+TEST_F(TransitoWindow, StartCompletesARunKilledAfterItsMarkingAndSaysSo)
+{
+    header();
+    lines();
+    sql(QStringLiteral("UPDATE Coge SET Flag = 1 WHERE NumeroRegistrazione <> 9")); // March's lines
+    const QByteArray runFile = QByteArray("record della stampa interrotta\r\n").repeated(3);
+    putFile(QDir(dest).absoluteFilePath(QStringLiteral(".Coge-Tmp001")), runFile);
+    putFile(QDir(dest).absoluteFilePath(QStringLiteral("Coge")), "vecchio");
+    RunRecord run;
+    run.cartella = dest;
+    run.righe = 3;
+    run.impronta = QString::fromLatin1(platform::digestOf(runFile));
+    addRun(run);
+    ScriptedResponder r;
+    open();
+    ASSERT_EQ(r.requests().size(), 1u);
+    EXPECT_EQ(r.last().title, kTitolo);
+    EXPECT_TRUE(r.last().text.contains(QStringLiteral("è stata completata"))) << r.last().text.toStdString();
+    EXPECT_EQ(cogeIn(dest), runFile);
+    EXPECT_EQ(filesIn(dest), QStringList{"Coge"});
+    EXPECT_EQ(runsInProgress(), 0);
+}
+
+TEST_F(TransitoWindow, LeftoverOfAKilledRunIsRemovedAndSaidBeforeTheEnd)
+{
+    TFrmStampaCoge &f = openOnMarch();
+    putFile(QDir(dest).absoluteFilePath(QStringLiteral(".Coge-Ab12Cd")), "righe di un periodo");
+    ScriptedResponder r;
+    f.rgTipo->setItemIndex(1);
+    runWithFile(r, 3);
+    const QStringList said = texts(r);
+    ASSERT_EQ(said.size(), 3); // the question, the leftover, the end
+    EXPECT_TRUE(said.at(1).contains(QStringLiteral(".Coge-Ab12Cd"))) << said.at(1).toStdString();
+    EXPECT_EQ(said.at(2), QStringLiteral("Generazione effettuata!"));
+    EXPECT_EQ(filesIn(dest), QStringList{"Coge"});
+}
+
 TEST_F(TransitoWindow, HelpPanelAndUscita)
 {
     header();
@@ -411,6 +461,109 @@ TEST_F(TransitoWindow, HelpPanelAndUscita)
     EXPECT_FALSE(f.isVisible());
     EXPECT_EQ(r.formsShown(), 0);
     EXPECT_TRUE(r.empty());
+}
+
+// The period of a run is the two dates shown, completed as leaving their fields would
+// complete them: a date still being typed when the print button (which takes no focus) is
+// clicked or its key pressed, and a date that gives none.
+TEST_F(TransitoWindow, ARunUsesTheDatesShownCompletedOrRefusesNeverTheZeroDate)
+{
+    const struct {
+        const char *caso;
+        std::function<void(TFrmStampaCoge &)> avvia;
+    } casi[] = {
+        {"click", [](TFrmStampaCoge &f) { QTest::mouseClick(f.btSTampa, Qt::LeftButton); }},
+        {"Alt+S", [](TFrmStampaCoge &f) { QTest::keyClick(f.Dal, Qt::Key_S, Qt::AltModifier); }},
+    };
+    header();
+    lines();
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.caso);
+        TFrmStampaCoge &f = open();
+        period(QStringLiteral("01/03/2026"), QStringLiteral("31/03/2026"));
+        ScriptedResponder r;
+        typeInto(f.Dal, QStringLiteral("0903"));
+        ASSERT_TRUE(f.Dal->hasFocus());
+        QString titolo;
+        r.onForm([&](QDialog &d) {
+            auto &p = dynamic_cast<ReportPreview &>(d);
+            titolo = p.report().title();
+            EXPECT_EQ(dm.QCoge.recordCount(), 2); // the 9th and the 20th, not the 2nd nor February
+            p.accept();
+        });
+        c.avvia(f);
+        EXPECT_EQ(r.formsShown(), 1);
+        EXPECT_EQ(titolo, QStringLiteral("Registrazioni di Contabilità di Agenzia Generale effettuate dal 09/03/2026 "
+                                         "al 31/03/2026"));
+        EXPECT_EQ(f.Dal->Text(), QStringLiteral("09/03/2026"));
+        EXPECT_TRUE(r.empty());
+        expectIdle();
+        form.reset();
+    }
+
+    // A date that gives none: said, today's in its place, and no run.
+    TFrmStampaCoge &f = open();
+    period(QStringLiteral("01/03/2026"), QStringLiteral("31/03/2026"));
+    ScriptedResponder r;
+    typeInto(f.Al, QStringLiteral("3102"));
+    QTest::mouseClick(f.btSTampa, Qt::LeftButton);
+    EXPECT_EQ(texts(r), QStringList{QStringLiteral("Data non valida")});
+    EXPECT_EQ(r.formsShown(), 0);
+    EXPECT_EQ(openings, 0);
+    EXPECT_EQ(f.Al->Text(), QStringLiteral("20/03/2026"));
+    EXPECT_TRUE(f.Al->hasFocus());
+    expectIdle();
+
+    // Fields the user never filled (an agency without its row) are completed as leaving
+    // them completes an empty field, to today: never the zero date.
+    form.reset();
+    dm.QCoge.afterOpen = nullptr;
+    sql(QStringLiteral("DELETE FROM IntestazioneAgenzia"));
+    open();
+    ASSERT_TRUE(form->Dal->isEmptyMask());
+    ScriptedResponder vuoto;
+    QDate dal, al;
+    vuoto.onForm([&](QDialog &d) {
+        dal = dm.QCoge.paramByName(QStringLiteral("dal")).value().toDateTime().date();
+        al = dm.QCoge.paramByName(QStringLiteral("al")).value().toDateTime().date();
+        d.reject();
+    });
+    QTest::mouseClick(form->btSTampa, Qt::LeftButton);
+    EXPECT_EQ(vuoto.formsShown(), 1);
+    EXPECT_EQ(dal, today);
+    EXPECT_EQ(al, today);
+    EXPECT_EQ(form->Dal->Text(), QStringLiteral("20/03/2026"));
+}
+
+// The boxes shown for real: after "La data finale..." the focus is in "al", which alone
+// has the focus colour; "dal" was left (and completed) when the box took the focus.
+TEST_F(TransitoWindow, AfterTheEndBeforeStartBoxOnlyAlHasTheFocusColour)
+{
+    TFrmStampaCoge &f = openOnMarch();
+    ScriptedResponder r;
+    r.setShowBoxes(true);
+    const QColor aqua(0, 255, 255), silver(192, 192, 192);
+    auto colore = [](TVelDateEdit *e) { return e->grab().toImage().pixelColor(e->width() - 25, e->height() / 2); };
+    typeInto(f.Dal, QStringLiteral("0104"));
+    ASSERT_EQ(colore(f.Dal), aqua);
+    QTest::mouseClick(f.btSTampa, Qt::LeftButton);
+    ASSERT_EQ(texts(r), QStringList{"La data finale non può essere inferiore alla data iniziale!"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.isActiveWindow() && f.Al->hasFocus(); }, 3000));
+    EXPECT_EQ(f.Dal->Text(), QStringLiteral("01/04/2026"));
+    EXPECT_EQ(colore(f.Al), aqua);
+    EXPECT_EQ(colore(f.Dal), silver);
+    EXPECT_EQ(r.formsShown(), 0);
+    expectIdle();
+
+    // Leaving "al" by Tab under the same box: the box shows, the run ends, "al" is entered
+    // again and the radio group never counts as left into.
+    r.clear();
+    QTest::keyClick(f.Al, Qt::Key_Tab);
+    ASSERT_EQ(texts(r), QStringList{"La data finale non può essere inferiore alla data iniziale!"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.isActiveWindow() && f.Al->hasFocus(); }, 3000));
+    EXPECT_EQ(colore(f.Al), aqua);
+    EXPECT_EQ(colore(f.Dal), silver);
+    expectIdle();
 }
 
 } // namespace

@@ -115,8 +115,8 @@ QStringList mismatched(const QString &alias, bool withYear)
                                           "sum(ColonnaEntrata) as E, sum(ColonnaUscita) as U from Colonne "
                                           "group by Cassa, NumeroRegistrazione, DataRegistrazione"));
     const auto fins = sums(QStringLiteral("select Cassa, NumeroRegistrazione, DataRegistrazione, "
-                                          "sum(ContanteLire) as CL, sum(ContanteEuro) as CE, sum(AssegnoLire) as AL, "
-                                          "sum(AssegnoEuro) as AE from Finanziario "
+                                          "sum(ContanteLire) as SommaCL, sum(ContanteEuro) as SommaCE, sum(AssegnoLire) as SommaAL, "
+                                          "sum(AssegnoEuro) as SommaAE from Finanziario "
                                           "group by Cassa, NumeroRegistrazione, DataRegistrazione"));
     QStringList out;
     for (const QVariantMap &m : selectRows(alias, QStringLiteral("select Cassa, NumeroRegistrazione, DataRegistrazione from Movimenti"))) {
@@ -125,8 +125,8 @@ QStringList mismatched(const QString &alias, bool withYear)
         if (auto c = cols.find(k); c != cols.end())
             saldo = d(c->second, "E") - d(c->second, "U");
         if (auto f = fins.find(k); f != fins.end())
-            totale = d(f->second, "AE") + d(f->second, "CE")
-                     + platform::roundDecimal(d(f->second, "CL") / 1936.27 + d(f->second, "AL") / 1936.27, 2);
+            totale = d(f->second, "SommaAE") + d(f->second, "SommaCE")
+                     + platform::roundDecimal(d(f->second, "SommaCL") / 1936.27 + d(f->second, "SommaAL") / 1936.27, 2);
         if (std::fabs(saldo - totale) > 0.004)
             out << k;
     }

@@ -380,6 +380,28 @@ TEST_F(Lombrivo, AliasAddListAndRemove)
     EXPECT_EQ(aliasLines(), QStringList{QStringLiteral("Bozza\tsqlite:") + inHome(QStringLiteral("bozza.sqlite"))});
 }
 
+// The administrator's aliases (/etc/xdg/moravista/engine.ini) are every account's: listed,
+// taken by init and add as existing, and left alone by remove, which changes only the
+// user's configuration.
+TEST_F(Lombrivo, TheAdministratorsAliasesAreListedButNotChangedHere)
+{
+    const QString admin = inHome(QStringLiteral("etc-xdg/moravista/engine.ini"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(admin).path()));
+    {
+        QFile f(admin);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Aliases]\nLombrivo=sqlite:/srv/agenzia/lombrivo.sqlite\n");
+    }
+    EXPECT_EQ(aliasLines(), QStringList{QStringLiteral("Lombrivo\tsqlite:/srv/agenzia/lombrivo.sqlite")});
+    Outcome r = lombrivo({QStringLiteral("alias"), QStringLiteral("remove"), QStringLiteral("lombrivo")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("l'alias 'Lombrivo' è dell'amministratore (%1)").arg(admin))) << r.err.toStdString();
+    r = lombrivo({QStringLiteral("init")});
+    EXPECT_EQ(r.code, 1) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(inHome(QStringLiteral("archives/lombrivo.sqlite"))));
+    EXPECT_EQ(aliasLines(), QStringList{QStringLiteral("Lombrivo\tsqlite:/srv/agenzia/lombrivo.sqlite")});
+}
+
 TEST_F(Lombrivo, AliasAddRefusesEveryAddressThatCarriesAPassword)
 {
     const char *withSecret[] = {

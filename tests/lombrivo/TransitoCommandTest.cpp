@@ -6,7 +6,15 @@
 
 #include "store/agency/Schema.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QThread>
+
+#include <algorithm>
+#include <csignal>
+#include <functional>
+
+#include <sys/stat.h>
 
 using namespace transitotest;
 using namespace lombrivotest;
@@ -121,6 +129,243 @@ TEST_P(TransitoCommand, LineThatDoesNotFitIsRefusedWithNothingWrittenOrMarked)
     EXPECT_FALSE(r.out.contains(QStringLiteral("Generazione effettuata!")));
     EXPECT_TRUE(filesIn(dest).isEmpty());
     EXPECT_EQ(unmarked(), 5);
+}
+
+// --- a kill at any moment of a definitive run -------------------------------------------------
+
+// The run stopped at one of its steps, as a kill -9 or a power cut would stop it
+// ("<step>"), or suspended there ("<step>:stop") until the test lets it go on.
+std::unique_ptr<QProcess> startStopping(const QString &tipo, const QString &dest, const QString &step)
+{
+    return start({QStringLiteral("transito"), QStringLiteral("--dal"), QStringLiteral("01/03/2026"), QStringLiteral("--al"),
+                  QStringLiteral("31/03/2026"), QStringLiteral("--tipo"), tipo, QStringLiteral("--dest"), dest},
+                 {}, {}, [&](QProcess &p) {
+                     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+                     if (!step.isEmpty())
+                         env.insert(QStringLiteral("MORAVISTA_FAULT"), step);
+                     p.setProcessEnvironment(env);
+                 });
+}
+
+bool waitUntil(const std::function<bool()> &done, int ms = 60000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+bool isSuspended(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray s = stat.readAll();
+    const int close = s.lastIndexOf(')');
+    return close > 0 && s.size() > close + 2 && s.at(close + 2) == 'T';
+}
+
+QStringList leftovers(const QString &dir)
+{
+    QStringList out;
+    for (const QString &f : filesIn(dir))
+        if (f.startsWith(QStringLiteral(".Coge-")))
+            out << f;
+    return out;
+}
+
+// The guarantee after a kill: a line is marked if and only if it is in the "Coge" that
+// stands under its final name. The run's three lines are in its file or none is marked.
+void expectFileAndMarksTogether(const QString &dest, const QByteArray &old)
+{
+    const QByteArray now = cogeIn(dest);
+    if (marked() == 0) {
+        EXPECT_EQ(now, old);
+        return;
+    }
+    EXPECT_EQ(marked(), 3);
+    const QList<QByteArray> recs = records(now);
+    ASSERT_EQ(recs.size(), 3) << now.toStdString();
+    for (const char *reg : {"100010", "100012", "400011"})
+        EXPECT_TRUE(std::any_of(recs.begin(), recs.end(), [&](const QByteArray &r) { return r.startsWith(reg); })) << reg;
+}
+
+struct KillPoint {
+    const char *step;
+    bool marksCommitted;   // when the process dies
+    bool fileInPlace;      // when the process dies
+    const char *nextStart; // what the next start says it did
+};
+
+void PrintTo(const KillPoint &k, std::ostream *os) { *os << k.step; }
+
+class TransitoKilled : public BackendCaseTest<KillPoint> {
+protected:
+    void prepare() override
+    {
+        coge(1, 10, QDate(2026, 3, 2), 1);
+        coge(4, 11, QDate(2026, 3, 31), 1);
+        coge(1, 12, QDate(2026, 3, 1), 1);
+        coge(1, 13, QDate(2026, 4, 1), 1);
+        putFile(QDir(dest).absoluteFilePath(QStringLiteral("Coge")), old);
+        store::Session::instance().closeConnections();
+    }
+    const QByteArray old = "file del mese prima\r\n";
+};
+
+TEST_P(TransitoKilled, NextStartCompletesOrUndoesTheRunAndSaysSo)
+{
+    const KillPoint &k = theCase();
+    const Outcome killed = finish(*startStopping(QStringLiteral("definitiva"), dest, QString::fromLatin1(k.step)));
+    ASSERT_EQ(killed.code, -1) << "the run was not stopped at " << k.step << ": " << killed.err.toStdString();
+    EXPECT_EQ(marked(), k.marksCommitted ? 3 : 0);
+    EXPECT_EQ(cogeIn(dest) == old, !k.fileInPlace);
+    EXPECT_EQ(runsInProgress(), 1);
+    store::Session::instance().closeConnections();
+
+    // The next start of the command, whatever it is asked.
+    const Outcome next = transito(QStringLiteral("stampa"));
+    EXPECT_TRUE(next.code == 0 || next.code == 1) << next.err.toStdString();
+    EXPECT_TRUE(next.out.contains(QString::fromUtf8(k.nextStart))) << next.out.toStdString();
+    EXPECT_TRUE(next.out.contains(QStringLiteral("dal 01/03/2026 al 31/03/2026"))) << next.out.toStdString();
+    expectFileAndMarksTogether(dest, old);
+    EXPECT_EQ(marked(), k.marksCommitted ? 3 : 0);
+    EXPECT_EQ(filesIn(dest), QStringList{"Coge"});
+    EXPECT_EQ(runsInProgress(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, TransitoKilled, ::testing::Combine(::testing::ValuesIn(allBackends()), ::testing::Values(
+    KillPoint{"transit-written", false, false, "è stata annullata"},
+    KillPoint{"transit-before-commit", false, false, "è stata annullata"},
+    KillPoint{"transit-after-commit", true, false, "è stata completata"},
+    KillPoint{"transit-after-rename", true, true, "è stata completata"})),
+    [](const auto &info) {
+        std::string n = std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).step;
+        std::replace(n.begin(), n.end(), '-', '_');
+        return n;
+    });
+
+// Two definitive runs of one period into one folder at once: the second has selected and
+// written its file while the first holds its marking uncommitted. The file left is the
+// one whose marks committed, whether the first goes on or dies there.
+TEST_P(TransitoCommand, TwoDefinitiveRunsAtOnceLeaveTheFileWhoseMarksCommitted)
+{
+    const QByteArray old = "file del mese prima\r\n";
+    for (const bool firstDies : {false, true}) {
+        SCOPED_TRACE(firstDies ? "the first dies" : "the first goes on");
+        sql(QStringLiteral("UPDATE Coge SET Flag = 0"));
+        QDir(dest).removeRecursively();
+        dest = folder();
+        putFile(QDir(dest).absoluteFilePath(QStringLiteral("Coge")), old);
+        store::Session::instance().closeConnections();
+
+        auto first = startStopping(QStringLiteral("definitiva"), dest, QStringLiteral("transit-before-commit:stop"));
+        ASSERT_TRUE(waitUntil([&] { return isSuspended(first->processId()); })) << first->readAllStandardError().toStdString();
+        auto second = startStopping(QStringLiteral("definitiva"), dest, QString());
+        // The second has its selection once its own temporary file stands beside the first's.
+        ASSERT_TRUE(waitUntil([&] { return leftovers(dest).size() == 2 || second->state() == QProcess::NotRunning; }));
+        QThread::msleep(300); // on to the marking, which waits for the first
+        ::kill(pid_t(first->processId()), firstDies ? SIGKILL : SIGCONT);
+        const Outcome a = finish(*first);
+        const Outcome b = finish(*second);
+        if (firstDies) {
+            EXPECT_EQ(a.code, -1);
+            EXPECT_EQ(b.code, 0) << b.err.toStdString();
+        } else {
+            EXPECT_EQ(a.code, 0) << a.err.toStdString();
+            EXPECT_EQ(b.code, 2) << b.out.toStdString();
+            EXPECT_TRUE(b.err.contains(QStringLiteral("Marcatura non eseguita"))) << b.err.toStdString();
+        }
+        expectFileAndMarksTogether(dest, old);
+        EXPECT_EQ(marked(), 3);
+        // What the dead one left goes at the next start.
+        transito(QStringLiteral("stampa"));
+        EXPECT_EQ(filesIn(dest), QStringList{"Coge"});
+        EXPECT_EQ(runsInProgress(), 0);
+    }
+}
+
+// --- what stands where the report or the file goes ----------------------------------------------
+
+TEST_P(TransitoCommand, OutputThatIsNotAFileIsRefusedAndALinkIsFollowed)
+{
+    const QString pdf = QDir(home()).absoluteFilePath(QStringLiteral("stampa.pdf"));
+    const QString coge = QDir(dest).absoluteFilePath(QStringLiteral("Coge"));
+    const QString elsewhere = QDir(home()).absoluteFilePath(QStringLiteral("altrove"));
+    QDir().mkpath(elsewhere);
+    struct Case {
+        const char *name;
+        bool onPdf;
+        std::function<bool(const QString &)> make;
+        const char *said; // empty: followed
+    };
+    const auto fifo = [](const QString &p) { return ::mkfifo(QFile::encodeName(p).constData(), 0600) == 0; };
+    const auto dir = [](const QString &p) { return QDir().mkdir(p); };
+    const auto linkTo = [&](const char *name) {
+        return [&, name](const QString &p) {
+            putFile(QDir(elsewhere).absoluteFilePath(QString::fromLatin1(name)), "vecchio");
+            return QFile::link(QDir(elsewhere).absoluteFilePath(QString::fromLatin1(name)), p);
+        };
+    };
+    const Case cases[] = {
+        {"PdfOnAFifo", true, fifo, "una FIFO"},
+        {"PdfOnAFolder", true, dir, "una cartella"},
+        {"PdfThroughALink", true, linkTo("stampa.pdf"), ""},
+        {"CogeOnAFifo", false, fifo, "una FIFO"},
+        {"CogeOnAFolder", false, dir, "una cartella"},
+        {"CogeThroughALink", false, linkTo("Coge"), ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        sql(QStringLiteral("UPDATE Coge SET Flag = 0"));
+        store::Session::instance().closeConnections();
+        QFile::remove(coge);
+        QFile::remove(pdf);
+        const QString target = c.onPdf ? pdf : coge;
+        ASSERT_TRUE(c.make(target));
+        struct stat before {};
+        ::lstat(QFile::encodeName(target).constData(), &before);
+        const Outcome r = transito(QStringLiteral("definitiva"), {QStringLiteral("--dest"), dest, QStringLiteral("--pdf"), pdf});
+        struct stat after {};
+        ::lstat(QFile::encodeName(target).constData(), &after);
+        EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT); // what stood there still does
+        if (QString::fromUtf8(c.said).isEmpty()) {
+            EXPECT_EQ(r.code, 0) << r.err.toStdString();
+            const QByteArray reached = readFile(QDir(elsewhere).absoluteFilePath(QFileInfo(target).fileName()));
+            EXPECT_TRUE(c.onPdf ? reached.startsWith("%PDF") : records(reached).size() == 3) << reached.left(40).toStdString();
+            EXPECT_EQ(marked(), 3);
+        } else {
+            EXPECT_EQ(r.code, 2);
+            EXPECT_TRUE(r.err.contains(QStringLiteral("Impossibile scrivere il file %1: al suo posto c'è %2")
+                                           .arg(target, QString::fromUtf8(c.said))))
+                << r.err.toStdString();
+            EXPECT_EQ(marked(), 0);
+        }
+        EXPECT_TRUE(leftovers(dest).isEmpty());
+        EXPECT_EQ(runsInProgress(), 0);
+        QFile::remove(target);
+        QDir().rmdir(target);
+        QFile::remove(pdf);
+    }
+}
+
+// A trial run killed while writing leaves its temporary file (the whole period's lines):
+// the next run in that folder removes it and says so.
+TEST_P(TransitoCommand, LeftoverOfAKilledRunGoesWithTheNextRunInThatFolder)
+{
+    const Outcome killed = finish(*startStopping(QStringLiteral("prova"), dest, QStringLiteral("transit-written")));
+    ASSERT_EQ(killed.code, -1);
+    const QStringList left = leftovers(dest);
+    ASSERT_EQ(left.size(), 1);
+    const Outcome r = transito(QStringLiteral("prova"), {QStringLiteral("--dest"), dest});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(left.first())) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("elaborazione interrotta"))) << r.out.toStdString();
+    EXPECT_EQ(filesIn(dest), QStringList{"Coge"});
 }
 
 TEST_P(TransitoCommand, AnArchiveOfANewerVersionOrWithTwoHeadersIsNotMarked)

@@ -87,8 +87,9 @@ TEST_F(Finestra, PlacedTopLeftWithTheDesignedSizeAndTheBackgroundPhotograph)
     creaArchivio();
     apri();
     EXPECT_EQ(menu->frameGeometry().topLeft(), QPoint(0, 0));
-    // 800 x 574 with the desktop's frame: the client area is what the frame leaves.
-    EXPECT_EQ(menu->size(), QSize(792, 540));
+    // 800 x 574 with the window manager's frame: the client area is what the frame leaves,
+    // and without a window manager (these tests) there is no frame to leave out.
+    EXPECT_EQ(menu->size(), QSize(800, 574));
     EXPECT_EQ(menu->larghezzaFinestra(), 800);
     auto *sfondo = trova<moravista::JpegPicture>(*menu, QStringLiteral("Sfondo"));
     ASSERT_TRUE(sfondo);
@@ -127,7 +128,7 @@ TEST_F(Finestra, TheTablesPanelFollowsTheLedgerSwitchWithoutRestart)
     auto *coge = trova<moravista::Pannello>(*tabelle, QStringLiteral("pnCoge"));
     EXPECT_TRUE(coge->isVisible());
     // Centred on the window as the desktop counts it: 800 wide, the photograph's height.
-    EXPECT_EQ(tabelle->geometry(), QRect(400 - 92, 270 - 193, 185, 387));
+    EXPECT_EQ(tabelle->geometry(), QRect(400 - 92, 287 - 193, 185, 387));
     EXPECT_EQ(coge->height(), 129);
     EXPECT_EQ(coge->geometry().bottom(), tabelle->height() - 5);
     EXPECT_TRUE(voce(coge, QStringLiteral("Stampa-Trasferimento al Coge")));
@@ -136,7 +137,7 @@ TEST_F(Finestra, TheTablesPanelFollowsTheLedgerSwitchWithoutRestart)
     clicca(pulsante("btArchivi"));
     EXPECT_TRUE(tabelle->isVisible());
     EXPECT_FALSE(coge->isVisible());
-    EXPECT_EQ(tabelle->geometry(), QRect(308, 270 - 130, 185, 260));
+    EXPECT_EQ(tabelle->geometry(), QRect(308, 287 - 130, 185, 260));
 
     impostaFlagCoge(QString());
     clicca(pulsante("btArchivi"));
@@ -186,11 +187,11 @@ TEST_F(Finestra, OneGroupPanelAtATimeAndAClickOnThePicturesClosesIt)
     clicca(pulsante("btSportello"));
     EXPECT_EQ(menu->pannelloAperto(), pannello(2));
     EXPECT_EQ(menu->SelectedGroup, 2);
-    EXPECT_EQ(pannello(2)->pos(), QPoint(400 - 92, 270 - 130));
+    EXPECT_EQ(pannello(2)->pos(), QPoint(400 - 92, 287 - 130));
     clicca(pulsante("BtSos"));
     EXPECT_FALSE(pannello(2)->isVisible());
     EXPECT_EQ(menu->pannelloAperto(), pannello(6));
-    EXPECT_EQ(pannello(6)->pos(), QPoint(308, 270 - 53));
+    EXPECT_EQ(pannello(6)->pos(), QPoint(308, 287 - 53));
 
     // The central picture shows beside the small panel; a click there closes it.
     QTest::mouseClick(trova<QLabel>(*menu, QStringLiteral("Image2")), Qt::LeftButton, {}, QPoint(20, 60));

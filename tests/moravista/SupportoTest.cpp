@@ -202,23 +202,41 @@ TEST_F(Supporto, ADesktopWithoutMailIsToldAndTheFormStaysForAnotherAttempt)
     EXPECT_TRUE(inviato());
 }
 
-TEST_F(Supporto, ARefusedMessageAndAMissingSupportAddressAreSaid)
+TEST_F(Supporto, ARefusedMessageIsSaidWithTheCommandsOwnWords)
 {
     scrivi(QStringLiteral("Oggetto"), QStringLiteral("Testo"));
     qputenv("FAKE_TOOL_EXIT", "75");
+    qputenv("FAKE_TOOL_STDERR", "sendmail: impossibile contattare il server di posta\n");
     ScriptedResponder r;
     r.answer(QMessageBox::Yes);
     premiInvia();
     qunsetenv("FAKE_TOOL_EXIT");
+    qunsetenv("FAKE_TOOL_STDERR");
     EXPECT_TRUE(r.last().text.contains(QStringLiteral("rifiutato")));
+    EXPECT_TRUE(r.last().text.contains(QStringLiteral("sendmail: impossibile contattare il server di posta")))
+        << r.last().text.toStdString();
     EXPECT_EQ(form.esitoMail(), QStringLiteral("2"));
     EXPECT_TRUE(form.isVisible());
+}
 
-    platform::Settings::setValue(QStringLiteral("Support/Address"), QString());
-    r.answer(QMessageBox::Yes);
-    premiInvia();
-    EXPECT_TRUE(r.last().text.contains(QStringLiteral("Support/Address")));
-    EXPECT_EQ(form.esitoMail(), QStringLiteral("25"));
+// An address that cannot take the message is said before "Confermi l'invio...?": the user
+// is never asked to send what cannot go.
+TEST_F(Supporto, ABadSupportAddressIsSaidBeforeTheQuestion)
+{
+    scrivi(QStringLiteral("Oggetto"), QStringLiteral("Testo"));
+    for (const char *indirizzo : {"", "assistenza", "a@esempio.it, b@esempio.it"}) {
+        SCOPED_TRACE(indirizzo);
+        platform::Settings::setValue(QStringLiteral("Support/Address"), QString::fromLatin1(indirizzo));
+        ScriptedResponder r;
+        premiInvia();
+        ASSERT_EQ(r.requests().size(), 1u);
+        EXPECT_EQ(r.last().title, QStringLiteral("Attenzione"));
+        EXPECT_TRUE(r.last().text.contains(QStringLiteral("Support/Address")));
+        EXPECT_EQ(form.esitoMail(), QStringLiteral("25"));
+        EXPECT_FALSE(inviato());
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(testo->toPlainText(), QStringLiteral("Testo"));
+    }
 }
 
 TEST_F(Supporto, EnterInTheSubjectMovesOnTabAndEnterInTheTextAreTyped)

@@ -6,9 +6,11 @@
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "platform/Paths.h"
 #include "platform/Registry.h"
 #include "platform/Settings.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QWidget>
@@ -112,6 +114,54 @@ TEST(DropFileFaults, AnEarlierUpdateIsOverwrittenAndNoFileChangesNothing)
     ASSERT_TRUE(moravista::RecordUpdateInfo(fileDrop()));
     EXPECT_EQ(moravista::TestoUltimoAggiornamento(),
               QStringLiteral("Aggiornamento versione 2.0.3 del 01/12/2026 eseguito il 14/12/2026."));
+}
+
+// Installed, the programs' folder belongs to the package manager: an update may announce
+// itself in the user's data folder, or once for every account in the administrator's state
+// folder, whose file stays for the others and is taken over once per account.
+TEST(DropFilePlaces, TheProgramsFolderFirstThenTheUsersThenTheAdministrators)
+{
+    const QStringList places = moravista::FileAggiornamentoPossibili();
+    ASSERT_EQ(places.size(), 3);
+    EXPECT_EQ(QFileInfo(places.at(0)).absolutePath(), QDir(QCoreApplication::applicationDirPath()).absolutePath());
+    EXPECT_EQ(places.at(1), fileDrop());
+    EXPECT_EQ(places.at(2), QDir(platform::Paths::sharedStateDir()).absoluteFilePath(QStringLiteral("DatiRegistro.dat")));
+    EXPECT_EQ(moravista::FileAggiornamento(), places.at(0));
+
+    platform::Clock::set(QDate(2026, 12, 14));
+    scriviDrop("2.0.301/12/2026");
+    EXPECT_EQ(moravista::FileAggiornamento(), fileDrop());
+    EXPECT_TRUE(moravista::RecordUpdateInfo());
+    EXPECT_EQ(valore("Versione"), QStringLiteral("2.0.3"));
+    EXPECT_FALSE(QFile::exists(fileDrop()));
+}
+
+TEST(DropFilePlaces, TheAdministratorsFileIsRecordedOnceAndLeftForTheOtherAccounts)
+{
+    const QString shared = QDir(testsupport::home()).absoluteFilePath(QStringLiteral("var-lib/DatiRegistro.dat"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(shared).path()));
+    auto write = [&](const QByteArray &content) {
+        QFile f(shared);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    };
+    write("2.0.301/12/2026");
+    platform::Clock::set(QDate(2026, 12, 14));
+    ScriptedResponder r;
+    EXPECT_TRUE(moravista::RecordUpdateInfo(shared, true));
+    EXPECT_TRUE(QFile::exists(shared));
+    // The next start finds the same update: nothing new, the day it was taken over stays.
+    platform::Clock::set(QDate(2026, 12, 15));
+    EXPECT_FALSE(moravista::RecordUpdateInfo(shared, true));
+    EXPECT_EQ(moravista::TestoUltimoAggiornamento(),
+              QStringLiteral("Aggiornamento versione 2.0.3 del 01/12/2026 eseguito il 14/12/2026."));
+    // A later update in the same file is taken over.
+    write("2.0.410/12/2026");
+    EXPECT_TRUE(moravista::RecordUpdateInfo(shared, true));
+    EXPECT_EQ(moravista::TestoUltimoAggiornamento(),
+              QStringLiteral("Aggiornamento versione 2.0.4 del 10/12/2026 eseguito il 15/12/2026."));
+    EXPECT_TRUE(QFile::exists(shared));
+    EXPECT_TRUE(r.empty());
 }
 
 TEST(UltimoAggiornamento, NothingRecordedShowsOnlyTheFixedTextsInAPlainBox)

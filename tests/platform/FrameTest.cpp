@@ -123,6 +123,22 @@ TEST(Dialogs, RealBoxShowsItalianButtons)
     EXPECT_EQ(box->standardButton(box->escapeButton()), QMessageBox::Cancel);
 }
 
+// A short text makes a narrow box: the window manager's title bar must still hold the
+// whole title beside its icon and buttons.
+TEST(Dialogs, ANarrowBoxIsWideEnoughForItsTitle)
+{
+    MessageRequest r;
+    r.title = QStringLiteral("Errore apertura programma");
+    r.text = QStringLiteral("OK?");
+    r.buttons = QMessageBox::Ok;
+    r.defaultButton = QMessageBox::Ok;
+    std::unique_ptr<QMessageBox> box(Dialogs::createBox(r));
+    box->show();
+    QFont bold = box->font();
+    bold.setBold(true);
+    EXPECT_GT(box->width(), QFontMetrics(bold).horizontalAdvance(r.title) + 60);
+}
+
 TEST(Dialogs, EscapeButtonOfABoxClosedWithoutChoosing)
 {
     EXPECT_EQ(Dialogs::escapeButton(QMessageBox::Ok), QMessageBox::Ok);

@@ -10,10 +10,15 @@
 #include "platform/Settings.h"
 #include "platform/Shell.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QLineEdit>
+#include <QTest>
 #include <QTextBrowser>
+#include <QToolButton>
+#include <QWindow>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -224,16 +229,19 @@ TEST(Presence, TitlesWithAnyCharacterHaveTheirOwnLock)
 TEST(Presence, ALockHeldByAnotherProcessGoesWithIt)
 {
     // A shell takes the lock with flock(1) and becomes `sleep` holding it, as a running
-    // program would; killing it is a crash.
+    // program would; killing it is a crash. It says so once flock(1) has ended: until
+    // then flock's own process holds the lock too, and would outlive the kill.
     const QString lock = platform::Presence::lockFile(QStringLiteral("Currency Calc"));
     QDir().mkpath(QFileInfo(lock).absolutePath());
     QProcess holder;
     holder.start(QStringLiteral("sh"),
                  {QStringLiteral("-c"),
-                  QStringLiteral("exec 9>>\"$1\" && flock -s 9 && exec sleep 30"),
+                  QStringLiteral("exec 9>>\"$1\" && flock -s 9 && echo pronto && exec sleep 30"),
                   QStringLiteral("sh"), lock});
     if (!holder.waitForStarted(5000))
         GTEST_SKIP() << "flock(1) not available";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return holder.canReadLine() || holder.state() == QProcess::NotRunning; }, 5000));
+    ASSERT_EQ(holder.readLine().trimmed(), QByteArray("pronto"));
     bool seen = false;
     for (int i = 0; i < 250 && !seen; ++i) {
         seen = platform::Presence::isPresent(QStringLiteral("Currency Calc"));
@@ -309,4 +317,113 @@ TEST(Help, TheApplicationHelpFileIsUsed)
     platform::Application::helpContext(11);
     ASSERT_EQ(responder.requests().size(), 1u);
     EXPECT_TRUE(responder.last().text.contains(QStringLiteral("assente.hlp")));
+}
+
+// A modal dialog blocks every other window: the help asked for from it must still be read,
+// scrolled and closed. Clicks go through the window system's path, where a blocked window
+// drops them.
+TEST(Help, TheHelpWindowIsUsableWhileAModalDialogIsOpen)
+{
+    QWidget principale;
+    principale.show();
+    QDialog dialogo(&principale);
+    dialogo.setWindowModality(Qt::ApplicationModal);
+    dialogo.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialogo));
+    ASSERT_EQ(QApplication::activeModalWidget(), &dialogo);
+
+    ASSERT_TRUE(platform::Help::showContext(QString(), 12));
+    platform::HelpWindow *w = platform::Help::window();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    // It stands on the dialog, so the window manager keeps it above.
+    ASSERT_TRUE(w->windowHandle());
+    EXPECT_EQ(w->windowHandle()->transientParent(), dialogo.windowHandle());
+    // Closed with its own button, clicked through the window system, which drops the
+    // clicks of a window the dialog blocks.
+    auto *chiudi = [&]() -> QToolButton * {
+        for (auto *b : w->findChildren<QToolButton *>())
+            if (b->text() == QStringLiteral("&Chiudi"))
+                return b;
+        return nullptr;
+    }();
+    ASSERT_TRUE(chiudi);
+    QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, chiudi->mapTo(w, chiudi->rect().center()));
+    EXPECT_TRUE(QTest::qWaitFor([w] { return !w->isVisible(); }, 2000));
+
+    // Asked for again once no dialog is modal, it stands on its own.
+    dialogo.hide();
+    ASSERT_TRUE(platform::Help::showContext(QString(), 1));
+    ASSERT_TRUE(platform::Help::window());
+    EXPECT_EQ(platform::Help::window()->windowHandle()->transientParent(), nullptr);
+    platform::Help::window()->close();
+}
+
+// F1 opens the help page of the window it is pressed in, in a dialog too.
+TEST(Help, F1OpensTheWindowsOwnPage)
+{
+    const platform::HelpFile help = platform::HelpFile::load(platform::Help::suiteHelpFile());
+    platform::Application::setDefaultHelpContext(1);
+    QWidget finestra;
+    auto *campo = new QLineEdit(&finestra);
+    platform::Application::setHelpContext(&finestra, 21);
+    finestra.show();
+    finestra.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&finestra));
+    campo->setFocus();
+    QTest::keyClick(campo, Qt::Key_F1);
+    ASSERT_TRUE(platform::Help::window());
+    EXPECT_TRUE(platform::Help::window()->isVisible());
+    EXPECT_EQ(platform::Help::window()->currentPage(), help.page(21));
+    EXPECT_TRUE(campo->text().isEmpty());
+    platform::Help::window()->close();
+
+    // A dialog of that window without a page of its own: the window's page.
+    QDialog dialogo(&finestra);
+    auto *altro = new QLineEdit(&dialogo);
+    dialogo.show();
+    dialogo.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialogo));
+    altro->setFocus();
+    QTest::keyClick(altro, Qt::Key_F1);
+    EXPECT_EQ(platform::Help::window()->currentPage(), help.page(21));
+    platform::Help::window()->close();
+
+    // A window of its own: the program's page.
+    QWidget sola;
+    sola.show();
+    QTest::keyClick(&sola, Qt::Key_F1);
+    EXPECT_EQ(platform::Help::window()->currentPage(), help.page(1));
+    platform::Help::window()->close();
+}
+
+// Qt's own dialogs speak Italian: its translations are loaded at the start.
+TEST(Application, TheToolkitsOwnTextsAreItalian)
+{
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Cerca in:"));
+    EXPECT_EQ(QCoreApplication::translate("QPrintDialog", "Print"), QStringLiteral("Stampa"));
+}
+
+// A second start of a program that runs once asks the running one to come forward.
+TEST(Presence, TheProgramPresentIsAskedToComeForward)
+{
+    platform::Application::setTitle(QStringLiteral("Moravista - Menu Generale"));
+    QWidget finestra;
+    finestra.show();
+    QWidget davanti;
+    davanti.show();
+    davanti.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&davanti));
+    finestra.showMinimized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finestra.isMinimized(); }, 2000));
+
+    // Asked as another process asks: through the title's socket, answered by the loop.
+    bool risposto = false;
+    QThread *altro = QThread::create([&] { risposto = platform::Application::raisePresent(QStringLiteral("Moravista - Menu Generale")); });
+    altro->start();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return altro->isFinished(); }, 5000));
+    delete altro;
+    EXPECT_TRUE(risposto);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !finestra.isMinimized(); }, 2000));
+    EXPECT_FALSE(platform::Application::raisePresent(QStringLiteral("Nessuno")));
 }

@@ -213,6 +213,23 @@ TEST(MailSend, FailuresGiveTheirNumbers)
         EXPECT_FALSE(Mail::errorText(n).isEmpty());
 }
 
+// A refused message comes back with the command's own words, cut to a few lines.
+TEST(MailSend, ARefusalBringsTheCommandsOwnErrorText)
+{
+    const MailMessage m = messaggio(QStringLiteral("Oggetto"));
+    platform::Settings::setValue(QStringLiteral("Mail/Command"), QStringLiteral(FAKE_TOOL));
+    qputenv("FAKE_TOOL_EXIT", "67");
+    qputenv("FAKE_TOOL_STDERR", "sendmail: indirizzo sconosciuto\n\nriga 2\nriga 3\nriga 4\nriga 5\n");
+    QString dettagli = QStringLiteral("vecchio");
+    EXPECT_EQ(Mail::send(m, &dettagli), Mail::Failure);
+    EXPECT_EQ(dettagli, QStringLiteral("sendmail: indirizzo sconosciuto\nriga 2\nriga 3\nriga 4\n…"));
+    // A message handed over leaves nothing to say.
+    qunsetenv("FAKE_TOOL_EXIT");
+    EXPECT_EQ(Mail::send(m, &dettagli), Mail::Success);
+    EXPECT_TRUE(dettagli.isEmpty());
+    qunsetenv("FAKE_TOOL_STDERR");
+}
+
 // --- The disk utility ------------------------------------------------------------------
 
 TEST(FormatDrive, TheUtilityGetsTheDriveAndTheFormatAndItsResultCounts)

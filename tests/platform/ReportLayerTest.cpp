@@ -5,7 +5,15 @@
 #include "platform/report/Report.h"
 #include "platform/report/ReportPreview.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProgressDialog>
+#include <QTimer>
 #include <QImage>
 #include <QPainter>
 
@@ -189,6 +197,96 @@ TEST(ReportPreviewWindow, NavigatesAndZoomsThePreparedPages)
     platform::ScriptedResponder r;
     r.onForm([](QDialog &d) { d.accept(); });
     EXPECT_EQ(platform::Dialogs::execModal(preview), int(QDialog::Accepted));
+}
+
+// Printing to a file proposes a plain file name, not the title, whose date slashes would
+// make folders; the title stays the print job's name.
+TEST(ReportPreviewWindow, ThePrinterDialogProposesAPlainFileName)
+{
+    Layout l(5);
+    l.report.setTitle(QStringLiteral("Registrazioni effettuate dal 01/06/2026 al 24/06/2026"));
+    ReportPreview preview(l.report);
+    preview.setPdfName(QStringLiteral("StampaCoge.pdf"));
+    platform::ScriptedResponder r;
+    QString nome;
+    r.onForm([&](QDialog &d) {
+        auto &dialog = dynamic_cast<QPrintDialog &>(d);
+        nome = dialog.printer()->docName();
+        d.reject();
+    });
+    EXPECT_FALSE(preview.setupPrinter());
+    EXPECT_EQ(nome, QStringLiteral("StampaCoge.pdf"));
+    EXPECT_FALSE(nome.contains(u'/'));
+}
+
+// A long document is written page by page under a progress box that names the page and
+// the count, the windows still painted; "Annulla" stops it and leaves the file as it was.
+TEST(ReportPreviewWindow, SavingAPdfShowsItsProgressAndCanBeStopped)
+{
+    Layout l(600);
+    ASSERT_EQ(l.report.pageCount(), 24);
+    const QString file = QDir(testsupport::home()).absoluteFilePath(QStringLiteral("lungo.pdf"));
+    {
+        QFile before(file);
+        ASSERT_TRUE(before.open(QIODevice::WriteOnly));
+        before.write("prima");
+    }
+    ReportPreview preview(l.report);
+    preview.show();
+    auto salva = [&](bool ferma) {
+        platform::ScriptedResponder r;
+        r.onForm([&](QDialog &d) {
+            auto &dialog = dynamic_cast<QFileDialog &>(d);
+            dialog.setOption(QFileDialog::DontConfirmOverwrite); // the toolkit's own question
+            dialog.selectFile(file);
+            QMetaObject::invokeMethod(&dialog, "accept", Qt::DirectConnection);
+        });
+        QStringList visti;
+        QTimer guarda;
+        QObject::connect(&guarda, &QTimer::timeout, [&] {
+            // The event loop runs while the pages are written.
+            if (auto *box = preview.findChild<QProgressDialog *>(QStringLiteral("Avanzamento"))) {
+                if (!visti.contains(box->labelText()))
+                    visti << box->labelText();
+                if (ferma && visti.size() > 3)
+                    box->cancel();
+            }
+        });
+        guarda.start(0);
+        preview.savePdf();
+        return std::make_pair(visti, r.requests().size());
+    };
+
+    const auto [fermato, messaggiFermato] = salva(true);
+    ASSERT_FALSE(fermato.isEmpty());
+    EXPECT_EQ(messaggiFermato, 0u);
+    EXPECT_EQ(QFile(file).size(), 5); // left as it was
+    EXPECT_TRUE(QFile::exists(file));
+
+    const auto [visti, messaggi] = salva(false);
+    ASSERT_FALSE(visti.isEmpty());
+    EXPECT_TRUE(visti.front().startsWith(QStringLiteral("Salvataggio in PDF: pagina ")));
+    EXPECT_TRUE(visti.front().endsWith(QStringLiteral(" di 24")));
+    EXPECT_EQ(messaggi, 1u); // "Documento salvato in ..."
+    QFile scritto(file);
+    ASSERT_TRUE(scritto.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(scritto.read(5).startsWith("%PDF"));
+}
+
+TEST(ReportLayout, ProgressIsToldOfEveryPageAndStopsTheWriting)
+{
+    Layout l(60);
+    QList<std::pair<int, int>> pagine;
+    QBuffer tutto;
+    tutto.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(l.report.writePdf(tutto, [&](int p, int n) {
+        pagine << std::make_pair(p, n);
+        return true;
+    }));
+    EXPECT_EQ(pagine, (QList<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
+    QBuffer fermato;
+    fermato.open(QIODevice::WriteOnly);
+    EXPECT_FALSE(l.report.writePdf(fermato, [](int p, int) { return p < 2; }));
 }
 
 } // namespace

@@ -422,6 +422,61 @@ TEST_P(Ricerca, LooksAsDesigned)
     EXPECT_TRUE(dialogo->EdCassa->font().bold());
 }
 
+// The boxes shown for real, as a user meets them: "Data non valida" comes up while Tab
+// moves the focus to the reason; that field is entered all the same (its colour), and
+// leaving it checks its code, which keeps the focus there and stops the search.
+TEST_P(Ricerca, TheFieldReachedUnderTheDateMessageIsEnteredAndItsCodeChecked)
+{
+    apri();
+    responder.setShowBoxes(true);
+    auto colore = [](QLineEdit *e) { return e->grab().toImage().pixelColor(e->width() - 4, e->height() / 2); };
+    const QColor aqua(0, 255, 255), argento(192, 192, 192);
+    vaiIn(dialogo->edData);
+    tasto(Qt::Key_Home);
+    scrivi(QStringLiteral("3102"));
+    tasto(Qt::Key_Tab);
+    ASSERT_EQ(responder.requests().size(), 1u);
+    EXPECT_EQ(responder.last().text, QStringLiteral("Data non valida"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return dialogo->isActiveWindow(); }, 3000));
+    ASSERT_EQ(QApplication::focusWidget(), dialogo->EdCau);
+    EXPECT_EQ(colore(dialogo->EdCau), aqua);
+    EXPECT_EQ(dialogo->edData->Color(), argento);
+
+    scrivi(QStringLiteral("MO0"));
+    tasto(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), dialogo->EdCau);
+    EXPECT_TRUE(dialogo->CodiceErrato);
+    cerca();
+    EXPECT_TRUE(dialogo->isVisible());
+    EXPECT_EQ(responder.requests().size(), 1u); // no "Nessuna registrazione..."
+    EXPECT_EQ(colore(dialogo->EdCau), aqua);
+}
+
+// "Avvia &Ricerca" takes no focus: the date being typed is completed as leaving it would,
+// and one that gives none is said and searches nothing.
+TEST_P(Ricerca, TheSearchTakesTheDateBeingTypedCompleted)
+{
+    apri();
+    vaiIn(dialogo->edData);
+    tasto(Qt::Key_Home);
+    scrivi(QStringLiteral("1503"));
+    tasto(Qt::Key_R, Qt::AltModifier);
+    EXPECT_EQ(dialogo->FiltroData, QStringLiteral("15/03/2026"));
+    EXPECT_TRUE(dialogo->Filtro.contains(QStringLiteral("DataRegistrazione ='15/03/2026'")));
+
+    responder.clear();
+    apri();
+    vaiIn(dialogo->edData);
+    tasto(Qt::Key_Home);
+    scrivi(QStringLiteral("3102"));
+    cerca();
+    ASSERT_EQ(responder.requests().size(), 1u);
+    EXPECT_EQ(responder.last().text, QStringLiteral("Data non valida"));
+    EXPECT_TRUE(dialogo->isVisible());
+    EXPECT_TRUE(dialogo->Filtro.isEmpty());
+    EXPECT_EQ(QApplication::focusWidget(), dialogo->edData);
+}
+
 INSTANTIATE_TEST_SUITE_P(SQLite, Ricerca, ::testing::Values(sqliteBackend()),
                          [](const auto &info) { return std::string(info.param.name); });
 

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSettings>
 
 #include <sys/stat.h>
 
@@ -280,6 +281,44 @@ TEST_F(ArchiveFiles, AConfigurationThatCannotBeWrittenIsReportedAndUnchanged)
     s.removePersistentAlias(QStringLiteral("Prova"));
     EXPECT_TRUE(s.persistentAliases().isEmpty());
     EXPECT_THROW(s.removePersistentAlias(QStringLiteral("Prova")), DatabaseError);
+}
+
+// The administrator's engine.ini (XDG_CONFIG_DIRS, /etc/xdg/moravista) gives every account
+// its aliases; the user's own win, and only the user's file is ever changed.
+TEST_F(ArchiveFiles, TheAdministratorsAliasesAreSharedAndTheUsersWin)
+{
+    store::Session &s = store::Session::instance();
+    const QString admin = inHome(QStringLiteral("etc-xdg/moravista/engine.ini"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(admin).path()));
+    {
+        QFile f(admin);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Aliases]\nLombrivo=sqlite:/srv/agenzia/lombrivo.sqlite\n"
+                "LombrivoStorico=sqlite:/srv/agenzia/storico.sqlite\n");
+    }
+    const QByteArray adminBefore = fileBytes(admin);
+    EXPECT_EQ(s.persistentAliases().value(L), QStringLiteral("sqlite:/srv/agenzia/lombrivo.sqlite"));
+    EXPECT_TRUE(s.isAlias(QStringLiteral("LombrivoStorico")));
+    EXPECT_EQ(s.aliasSource(L), admin);
+
+    // An administrator's alias counts as stored: not added again, not removed from here.
+    EXPECT_THROW(s.addPersistentAlias(QStringLiteral("lombrivo"), sqliteUrl(inHome(QStringLiteral("mio.sqlite")))),
+                 store::AliasExistsError);
+    EXPECT_TRUE(errorOf([&] { s.removePersistentAlias(L); }).contains(admin));
+    EXPECT_EQ(fileBytes(admin), adminBefore);
+
+    // The user's own entry of the same name, in any case, wins; removed, the shared one is back.
+    {
+        QSettings user(platform::Paths::engineConfigFile(), QSettings::IniFormat);
+        user.setValue(QStringLiteral("Aliases/lombrivo"), sqliteUrl(inHome(QStringLiteral("mio.sqlite"))));
+    }
+    const auto aliases = s.persistentAliases();
+    EXPECT_EQ(aliases.keys(), (QStringList{QStringLiteral("LombrivoStorico"), QStringLiteral("lombrivo")}));
+    EXPECT_EQ(s.aliasUrl(L), sqliteUrl(inHome(QStringLiteral("mio.sqlite"))));
+    EXPECT_EQ(s.aliasSource(L), platform::Paths::engineConfigFile());
+    s.removePersistentAlias(L);
+    EXPECT_EQ(s.aliasUrl(L), QStringLiteral("sqlite:/srv/agenzia/lombrivo.sqlite"));
+    EXPECT_EQ(fileBytes(admin), adminBefore);
 }
 
 // --- permissions ----------------------------------------------------------------------------

@@ -5,6 +5,8 @@
 #include "store/Error.h"
 #include "store/Session.h"
 
+#include "platform/Paths.h"
+
 namespace lombrivo {
 
 namespace {
@@ -48,6 +50,10 @@ int remove(const Args &a, Io &io)
     if (existing.isEmpty())
         throw Refusal(QStringLiteral("l'alias '%1' non esiste").arg(name));
     const QString url = store::Location::redacted(store::Session::instance().aliasUrl(existing));
+    const QString source = store::Session::instance().aliasSource(existing);
+    if (source != platform::Paths::engineConfigFile())
+        throw Refusal(QStringLiteral("l'alias '%1' è dell'amministratore (%2): lombrivo cambia solo la configurazione "
+                                     "dell'utente").arg(existing, source));
     store::Session::instance().removePersistentAlias(existing);
     io.out << QStringLiteral("Tolto l'alias '%1'; l'archivio %2 resta dov'è\n").arg(existing, url);
     return ExitOk;

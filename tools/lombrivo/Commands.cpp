@@ -4,6 +4,8 @@
 #include "store/Error.h"
 #include "store/Session.h"
 
+#include "platform/CommandLine.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -156,6 +158,25 @@ const QList<Command> &commands()
              "  --sostituisci  svuota prima l'archivio A se contiene già dei dati (senza l'opzione\n"
              "                la copia in un archivio non vuoto è rifiutata)"),
          &copiaCommand},
+        {QStringLiteral("importa"),
+         QStringLiteral("lombrivo importa CARTELLA ALIAS [--sostituisci] [--prova]"),
+         QStringLiteral(
+             "Porta nell'archivio dell'alias ALIAS (creato prima con lombrivo init) le tabelle Paradox\n"
+             "dell'agenzia che si trovano nella CARTELLA: quella dell'archivio corrente (tutte le tabelle)\n"
+             "o quella dell'archivio storico (le sole tabelle delle registrazioni), in una sola\n"
+             "transazione. Righe, contatori e numeri delle registrazioni restano quelli delle tabelle.\n"
+             "Prima di scrivere controlla che ci siano tutte le tabelle e tutti i campi, del tipo giusto\n"
+             "(i campi in più sono segnalati e lasciati); prima di confermare confronta per ogni tabella\n"
+             "le righe e le somme degli importi lette e scritte, e se non coincidono non importa nulla.\n"
+             "\n"
+             "  --sostituisci  svuota prima l'archivio se contiene già dei dati (senza l'opzione\n"
+             "                l'importazione in un archivio non vuoto è rifiutata)\n"
+             "  --prova        legge, scrive e controlla tutto, poi annulla: l'archivio resta com'era\n"
+             "\n"
+             "Esce con 1 se l'importazione è rifiutata (tabella o campo mancante o di altro tipo,\n"
+             "tabella protetta da password, archivio non vuoto), con 2 per una tabella danneggiata o\n"
+             "un errore dell'archivio."),
+         &importaCommand},
         {QStringLiteral("anticipi"),
          QStringLiteral("lombrivo anticipi"),
          QStringLiteral(
@@ -165,6 +186,8 @@ const QList<Command> &commands()
              "\n"
              "Esce con 2 se qualche esito resta in sospeso."),
          &anticipiCommand},
+        {QStringLiteral("verifica"), QStringLiteral("lombrivo verifica [ALIAS...] [--json] [--tutti]"), verificaHelp(),
+         &verificaCommand},
     };
     return table;
 }
@@ -188,6 +211,16 @@ QString usage()
         for (const QString &line : c.synopsis.split(u'\n'))
             text += QStringLiteral("  ") + line + u'\n';
     text += QStringLiteral("  lombrivo help [COMANDO]\n"
+                           "\n"
+                           "Opzioni:\n"
+                           "  -h, --help     mostra questo aiuto; lombrivo COMANDO --help (o lombrivo help\n"
+                           "                 COMANDO) mostra l'aiuto del comando con le sue opzioni\n"
+                           "  -v, --version  mostra la versione ed esce\n"
+                           "\n"
+                           "Gli alias degli archivi stanno in engine.ini: prima quello dell'amministratore\n"
+                           "(/etc/xdg/moravista/engine.ini, comune a tutti gli utenti), poi quello dell'utente\n"
+                           "(~/.config/moravista/engine.ini, o nella cartella indicata da MORAVISTA_HOME), che\n"
+                           "prevale; lombrivo alias cambia solo quello dell'utente.\n"
                            "\n"
                            "Esce con 0 se tutto è andato bene, 1 se l'operazione è stata rifiutata,\n"
                            "2 per un errore (argomenti sbagliati, errore dell'archivio).\n");
@@ -223,6 +256,10 @@ int run(const QStringList &arguments, Io &io)
             } else {
                 io.out << usage();
             }
+            return ExitOk;
+        }
+        if (name == u"--version" || name == u"-v") {
+            io.out << platform::versionText(QStringLiteral("lombrivo"));
             return ExitOk;
         }
         command = findCommand(name);
@@ -274,6 +311,14 @@ QString storedAliasName(const QString &name)
         if (it.key().compare(name, Qt::CaseInsensitive) == 0)
             return it.key();
     return QString();
+}
+
+QString aliasOrRefuse(const QString &name)
+{
+    const QString stored = storedAliasName(name);
+    if (stored.isEmpty())
+        throw Refusal(QStringLiteral("l'alias '%1' non esiste (vedere 'lombrivo alias list')").arg(name));
+    return stored;
 }
 
 void checkAliasName(const QString &name)

@@ -100,6 +100,9 @@ int stornoCommand(const QStringList &args, Io &io);
 int transitoCommand(const QStringList &args, Io &io);
 int copiaCommand(const QStringList &args, Io &io);
 int anticipiCommand(const QStringList &args, Io &io);
+int importaCommand(const QStringList &args, Io &io);
+int verificaCommand(const QStringList &args, Io &io);
+QString verificaHelp(); // its checks come from the integrity check itself
 
 // Shared helpers of the commands.
 // The location URL with a relative SQLite path made absolute (from the working folder),
@@ -108,6 +111,8 @@ int anticipiCommand(const QStringList &args, Io &io);
 QString normalizedUrl(const QString &url);
 // The stored alias whose name matches, whatever its case; empty when none.
 QString storedAliasName(const QString &name);
+// The stored alias whose name matches, whatever its case; a refusal when none.
+QString aliasOrRefuse(const QString &name);
 // Refuses a name that cannot be an alias (usage error).
 void checkAliasName(const QString &name);
 // The value of an option that takes a whole number: digits 0-9 only, nothing before or

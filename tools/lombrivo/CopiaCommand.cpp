@@ -11,18 +11,6 @@
 
 namespace lombrivo {
 
-namespace {
-
-QString aliasOrRefuse(const QString &name)
-{
-    const QString stored = storedAliasName(name);
-    if (stored.isEmpty())
-        throw Refusal(QStringLiteral("l'alias '%1' non esiste (vedere 'lombrivo alias list')").arg(name));
-    return stored;
-}
-
-} // namespace
-
 int copiaCommand(const QStringList &words, Io &io)
 {
     const Args a = Args::parse(words, {{QStringLiteral("sostituisci"), false}});

@@ -5,6 +5,7 @@
 #include "tools/lombrivo/Commands.h"
 
 #include "ledgerfeed/FileCoge.h"
+#include "ledgerfeed/TransitiInCorso.h"
 #include "ledgerfeed/UDMTransitoCoge.h"
 #include "ledgerfeed/UQRStampaCoge.h"
 #include "platform/Regional.h"
@@ -61,6 +62,10 @@ int transitoCommand(const QStringList &args, Io &io)
 
     const platform::Regional &reg = platform::Regional::current();
     TDmTransitoCoge dm;
+    // A definitive run a kill left unfinished is completed or undone first, and said.
+    for (const QString &detto : dm.CompletaTransitiInterrotti())
+        io.out << detto << '\n';
+    io.out.flush();
     if (!dm.ApriSelezione(dal, al))
         throw Refusal(QStringLiteral("Nessuna registrazione da trasferire con gli elementi indicati!"));
     const int righe = dm.QCoge.recordCount();
@@ -88,9 +93,13 @@ int transitoCommand(const QStringList &args, Io &io)
         throw Refusal(e.message());
     } catch (const ledgerfeed::MarcaturaNonEseguita &e) {
         throw Failure(e.message());
+    } catch (const ledgerfeed::FileNonConsegnato &e) {
+        throw Failure(e.message());
     } catch (const platform::FileError &e) {
         throw Failure(e.message());
     }
+    for (const QString &avviso : dm.Avvisi())
+        io.out << avviso << '\n';
     io.out << QStringLiteral("Generazione effettuata!") << '\n';
     if (tipo == 2)
         io.out << QStringLiteral("Righe segnate come trasferite: %1").arg(righe) << '\n';
