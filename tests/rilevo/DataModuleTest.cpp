@@ -1,5 +1,5 @@
 // The viewer's data module: the archive it chooses, the browsing index of the historical
-// archive, and what it writes into the window after every move.
+// archive, and the totals, drawer and pages it publishes after every move.
 #include "RilevoFixture.h"
 
 #include "store/Table.h"
@@ -79,6 +79,15 @@ TEST_P(DataModule, AnIndexWithTheFieldListUnderAnotherNameCounts)
     EXPECT_EQ(indexesWithRilevoFields(S), 1);
 }
 
+TEST_P(DataModule, ReversalsAreBookedOnTheHeadersOperatingDeskUnlessAnotherIsGiven)
+{
+    header({{"CassaOperativa", 4}});
+    EXPECT_EQ(TDmRilevo({}).NumeroCassa(), 4);
+    EXPECT_EQ(TDmRilevo({}, 9).NumeroCassa(), 9);
+    store::Session::instance().connectionFor(L).execute(QStringLiteral("DELETE FROM IntestazioneAgenzia"));
+    EXPECT_EQ(TDmRilevo({}).NumeroCassa(), 0); // an empty header reads as zero
+}
+
 TEST_P(DataModule, ARegistrationWithoutDetailsHidesItsPagesAndShowsZeros)
 {
     header();
@@ -122,7 +131,10 @@ TEST_P(DataModule, TotalsMismatchAndPagesFollowEveryMove)
     EXPECT_EQ(shown.texts.ragioneria, QStringLiteral("7"));
     EXPECT_EQ(shown.texts.distinta, QStringLiteral("S"));
     EXPECT_TRUE(shown.summary.colonne && shown.summary.titoli && shown.summary.assegni);
+    EXPECT_DOUBLE_EQ(shown.summary.entrate, 1500.0);
+    EXPECT_DOUBLE_EQ(shown.summary.totaleGCF, 1249.5);
     EXPECT_DOUBLE_EQ(dm->Squadratura, 0.0);
+    EXPECT_EQ(dm->summary(), shown.summary);
 
     dm->TbMovimenti.next();
     EXPECT_EQ(shown.texts.saldo, QStringLiteral("80,00"));
