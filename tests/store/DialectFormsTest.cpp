@@ -183,7 +183,7 @@ TEST(DialectForms, EveryStoredValueReadsTheSameInEachKind)
         {false, FieldKind::String, QStringLiteral("False")},
         {day, FieldKind::DateTime, QDateTime(day, QTime(0, 0))},
         {day, FieldKind::Integer, QVariant()},
-        {QDateTime(day, QTime(9, 5), QTimeZone::UTC), FieldKind::DateTime, QDateTime(day, QTime(9, 5))},
+        {QDateTime(day, QTime(9, 5), Qt::UTC), FieldKind::DateTime, QDateTime(day, QTime(9, 5))},
         {QDateTime(day, QTime(9, 5)), FieldKind::Date, day},
         {QByteArray("20"), FieldKind::String, QStringLiteral("20")},
         {QByteArray("20"), FieldKind::Integer, QVariant()},
