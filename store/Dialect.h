@@ -84,11 +84,10 @@ public:
     virtual void rewind() = 0;
     // A value of the row, as the backend gives it (the caller converts it to its field).
     virtual QVariant value(int column) const = 0;
-    // A value of the row converted to a field's kind: what `Dialect::fromDb(kind,
+    // A value of the row converted to a field's kind: what `dialect.fromDb(kind,
     // value(column))` gives. A backend that can read it without the intermediate value
-    // does so, through the same table of conversions (a report or a file reads a million
-    // rows this way).
-    virtual QVariant fieldValue(int column, FieldKind kind) const;
+    // does so (a report or a file reads a million rows this way).
+    virtual QVariant fieldValue(int column, FieldKind kind, const Dialect &dialect) const;
 };
 
 // Appends rows to one table without a dataset (a copy, an import): many rows to a
@@ -102,37 +101,8 @@ public:
     virtual void finish() = 0;
 };
 
-// What a backend declares and stores for each field kind, and the few pieces of SQL in
-// which the backends differ: the data a dialect gives, from which the base builds its
-// statements and the values it writes.
-struct DialectForms {
-    // Column types by field kind (in FieldKind's order); a text's "%1" takes its size.
-    QString types[8];
-    // The hidden identity column of a table without an autoincrement field.
-    QString hiddenIdentityType;
-    // Dates and times held as text in these forms (QDateTime's); where empty, in the
-    // backend's own type. A time of whole seconds takes `wholeSecondTime` when given.
-    QString date, time, wholeSecondTime, dateTime;
-    // Logicals held as the numbers 0 and 1 rather than in a boolean type.
-    bool logicalsAsNumbers = false;
-    // A column in an order, plain and case-insensitive, and a case-insensitive comparison
-    // with a parameter ("%1" the column). Only text compares case-insensitively.
-    QString order, orderCaseInsensitive, equalsCaseInsensitive;
-    // An index ends with the row's identity: the cursor orders by the index's fields and
-    // then the identity, and reads the keyset from the index alone (where the backend's
-    // indexes do not hold the identity by themselves).
-    bool indexesCarryIdentity = false;
-    // INSERT hands back the new row's identity (RETURNING), rather than the driver.
-    bool insertReturnsIdentity = false;
-    // How a writing transaction starts, and how it locks the rows of a table until it
-    // ends ("%1" the table; empty when the write transaction already excludes every other
-    // writer).
-    QString beginWrite, lockTable;
-};
-
-// Every difference between the backends lives in one of these: the table of its forms
-// (types, stored values, SQL pieces), and what cannot be a table (opening, errors,
-// catalogue, readers).
+// Every difference between the backends lives in one of these: types, literals,
+// identity columns, index catalogue, locking.
 class Dialect {
 public:
     virtual ~Dialect() = default;
@@ -197,18 +167,14 @@ public:
     // Name of the hidden identity column of tables without an autoincrement field.
     static QString hiddenIdentity() { return QStringLiteral("RecId"); }
 
-    // What this backend declares and stores: its one table, from which the base builds
-    // the statements and converts the values below.
-    virtual const DialectForms &forms() const = 0;
-
     // DDL
-    QString columnDecl(const FieldDef &f) const;
-    QString hiddenIdentityDecl() const;
-    QStringList createIndexSql(const QString &table, const IndexDef &index, const QList<FieldDef> &fields) const;
-    // Statements that follow CREATE TABLE and CREATE INDEX (a backend that folds names
-    // records the names as declared, so that the catalogue gives them back).
+    virtual QString columnDecl(const FieldDef &f) const = 0;
+    virtual QString hiddenIdentityDecl() const = 0;
+    virtual QStringList createIndexSql(const QString &table, const IndexDef &index,
+                                       const QList<FieldDef> &fields) const = 0;
+    // Statements that follow CREATE TABLE (a backend that folds names records the names
+    // as declared, so that the catalogue gives them back).
     virtual QStringList afterCreateTableSql(const QString &, const QList<FieldDef> &) const { return {}; }
-    virtual QStringList afterCreateIndexSql(const QString &) const { return {}; }
     // After rows were written with their identities given (a copy): the next identity
     // the table hands out follows the highest one.
     virtual QStringList identityResetSql(const QString &, const QString &) const { return {}; }
@@ -222,17 +188,16 @@ public:
     virtual TableInfo tableInfo(QSqlDatabase &db, const QString &table) const = 0;
     virtual QList<IndexDef> indexes(QSqlDatabase &db, const QString &table) const = 0;
 
-    // Values: what the program sees <-> what the backend stores. Every reader converts
-    // with the one table of FieldValues.h.
-    QVariant toDb(FieldKind kind, const QVariant &value) const;
-    static QVariant fromDb(FieldKind kind, const QVariant &value);
-    // A query parameter set as a date-time: a date alone at midnight.
-    QVariant dateTimeParam(const QDateTime &value) const;
+    // Values: what the program sees <-> what the backend stores.
+    virtual QVariant toDb(FieldKind kind, const QVariant &value) const = 0;
+    virtual QVariant fromDb(FieldKind kind, const QVariant &value) const = 0;
+    // A query parameter set as a date-time.
+    virtual QVariant dateTimeParam(const QDateTime &value) const = 0;
 
     // SQL pieces
-    QString orderTerm(const QString &column, FieldKind kind, bool caseInsensitive) const;
-    QString equalsTerm(const QString &column, FieldKind kind, bool caseInsensitive) const;
-    QString beginWriteSql() const { return forms().beginWrite; }
+    virtual QString orderTerm(const QString &column, FieldKind kind, bool caseInsensitive) const = 0;
+    virtual QString equalsTerm(const QString &column, FieldKind kind, bool caseInsensitive) const = 0;
+    virtual QString beginWriteSql() const = 0;
     // Starts a transaction that only reads and sees one state of the archive throughout
     // (the one of its first read), while other programs go on writing.
     virtual QString beginReadSql() const { return QStringLiteral("BEGIN"); }
@@ -240,10 +205,11 @@ public:
     virtual void dropConnection(QSqlDatabase &) const {}
     // Locks the rows of a table until the end of the transaction (empty when the
     // write transaction already excludes every other writer).
-    QString lockTableSql(const QString &table) const;
-    // INSERT of a row, returning the identity of the new row where the backend does so.
-    QString insertSql(const QString &table, const QStringList &columns, const QString &identity) const;
-    bool insertReturnsIdentity() const { return forms().insertReturnsIdentity; }
+    virtual QString lockTableSql(const QString &table) const = 0;
+    // INSERT returning the identity of the new row.
+    virtual QString insertSql(const QString &table, const QStringList &columns,
+                              const QString &identity) const = 0;
+    virtual bool insertReturnsIdentity() const = 0;
 
     // Readers for the cursor's statements; the generic ones go through QtSql.
     virtual std::unique_ptr<IdReader> idReader(Connection &c, const QString &sql) const;

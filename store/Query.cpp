@@ -270,6 +270,7 @@ struct Query::Stream {
     QList<Column> columns;
     QString text;
     QVariantList binds;
+    const Dialect *dialect = nullptr; // the connection's, asked once rather than at every row
     int identity = -1;                // the result's column of the hidden identity
     QVector<QVariant> current, ahead;
     qint64 currentId = -1, aheadId = -1;
@@ -304,6 +305,7 @@ void Query::startStream(bool defineFields)
     m_stream.reset();
     auto st = std::make_unique<Stream>();
     st->text = positionalSql(st->binds, c);
+    st->dialect = &c.dialect();
     const QList<TableInfo> tables = tablesNamedIn(st->text, c); // before the statement runs, as in run()
     st->rows = c.dialect().rowStream(c, st->text, st->binds);
     st->columns = describeColumns(st->rows->columnNames(), tables, st->text);
@@ -354,7 +356,7 @@ bool Query::pull(QVector<QVariant> &row, qint64 &id)
     row.resize(s.columns.size());
     for (int k = 0; k < s.columns.size(); ++k) {
         const Column &col = s.columns.at(k);
-        row[k] = col.fromTable ? s.rows->fieldValue(col.index, col.def.kind)
+        row[k] = col.fromTable ? s.rows->fieldValue(col.index, col.def.kind, *s.dialect)
                                : computedValue(col.def.kind, s.rows->value(col.index));
     }
     id = s.identity >= 0 ? s.rows->value(s.identity).toLongLong() : -1;

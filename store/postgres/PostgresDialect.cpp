@@ -1,5 +1,6 @@
 #include "store/postgres/PostgresDialect.h"
 #include "store/postgres/PgNative.h"
+#include "store/Catalogue.h"
 #include "store/Connection.h"
 #include "store/Error.h"
 
@@ -253,39 +254,11 @@ TableInfo PostgresDialect::tableInfo(QSqlDatabase &db, const QString &table) con
         "WHERE n.nspname = current_schema() AND c.relname = ? AND a.attnum > 0 AND NOT a.attisdropped "
         "ORDER BY a.attnum"), {table});
     while (q.next()) {
-        FieldDef f;
         const QString stored = q.value(0).toString();
         const QString declared = q.value(4).toString();
-        f.name = declared.compare(stored, Qt::CaseInsensitive) == 0 ? declared : stored;
-        const QString type = q.value(1).toString();
-        const bool identity = !q.value(3).toString().isEmpty();
-        if (identity && info.identity.isEmpty()) {
-            info.identity = stored;
-            info.identityHidden = stored.compare(hiddenIdentity(), Qt::CaseInsensitive) == 0;
-            if (info.identityHidden)
-                continue;
-            f.kind = FieldKind::AutoInc;
-        } else if (type == u"varchar" || type == u"bpchar") {
-            f.kind = FieldKind::String;
-            const int mod = q.value(2).toInt();
-            f.size = mod > 4 ? mod - 4 : 255;
-        } else if (type == u"int4" || type == u"int2" || type == u"int8") {
-            f.kind = FieldKind::Integer;
-        } else if (type == u"float8" || type == u"float4" || type == u"numeric") {
-            f.kind = FieldKind::Float;
-        } else if (type == u"date") {
-            f.kind = FieldKind::Date;
-        } else if (type == u"time") {
-            f.kind = FieldKind::Time;
-        } else if (type == u"timestamp") {
-            f.kind = FieldKind::DateTime;
-        } else if (type == u"bool") {
-            f.kind = FieldKind::Boolean;
-        } else {
-            f.kind = FieldKind::String;
-            f.size = 255;
-        }
-        info.fields << f;
+        const int mod = q.value(2).toInt();
+        catalogue::addColumn(info, declared.compare(stored, Qt::CaseInsensitive) == 0 ? declared : stored, stored,
+                             q.value(1).toString(), mod > 4 ? mod - 4 : 0, !q.value(3).toString().isEmpty());
     }
     q.finish();
     if (info.identity.isEmpty())
@@ -306,7 +279,7 @@ QList<IndexDef> PostgresDialect::indexes(QSqlDatabase &db, const QString &table)
         "WHERE n.nspname = current_schema() AND t.relname = ? ORDER BY i.oid"), {table});
     static const QRegularExpression lowered(QStringLiteral("^lower\\(\\(?\"?([A-Za-z0-9_]+)\"?\\)?(?:::text)?\\)$"));
     static const QRegularExpression plain(QStringLiteral("^\"?([A-Za-z0-9_]+)\"?$"));
-    QList<IndexDef> primary, secondary;
+    QList<IndexDef> found;
     while (q.next()) {
         if (q.value(3).toBool())
             continue; // the identity's own key, no index of the table's description
@@ -339,16 +312,10 @@ QList<IndexDef> PostgresDialect::indexes(QSqlDatabase &db, const QString &table)
             idx.fields.clear();
         if (q.value(2).toBool())
             idx.options |= IndexOption::Unique;
-        if (stored.compare(primaryIndexName(table), Qt::CaseInsensitive) == 0) {
-            idx.name.clear();
-            idx.options |= IndexOption::Primary;
-            primary << idx;
-        } else {
-            secondary << idx;
-        }
+        found << idx;
     }
     q.finish();
-    return primary + secondary;
+    return catalogue::primaryFirst(table, found);
 }
 
 namespace {
@@ -428,7 +395,10 @@ public:
         return m_batch.rows() > 0;
     }
     QVariant value(int column) const override { return m_batch.value(m_row, column, m_batch.naturalKind(column)); }
-    QVariant fieldValue(int column, FieldKind kind) const override { return m_batch.value(m_row, column, kind); }
+    QVariant fieldValue(int column, FieldKind kind, const Dialect &) const override
+    {
+        return m_batch.value(m_row, column, kind);
+    }
     void rewind() override
     {
         pg::execute(m_conn, "MOVE ABSOLUTE 0 IN " + m_name, {}, false);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/Dialect.h"
+#include "store/DialectBase.h"
 
 namespace store {
 
@@ -11,7 +11,7 @@ namespace store {
 // values sort first, as on SQLite; case-insensitive indexes and orders go through lower().
 // Logicals are BOOLEAN, dates DATE and TIME, identities identity columns. The password is
 // never in the URL: libpq reads it from the user's .pgpass (or PGPASSFILE) or a service.
-class PostgresDialect : public Dialect {
+class PostgresDialect : public DialectBase {
 public:
     QString name() const override { return QStringLiteral("postgresql"); }
     QString driverName() const override { return QStringLiteral("QPSQL"); }

@@ -1,6 +1,7 @@
 #include "store/sqlite/SqliteDialect.h"
 #include "store/Error.h"
 #include "store/Connection.h"
+#include "store/Catalogue.h"
 #include "store/FieldValues.h"
 
 #include "platform/Files.h"
@@ -331,39 +332,9 @@ TableInfo SqliteDialect::tableInfo(QSqlDatabase &db, const QString &table) const
         cols << c;
     }
     q.finish();
-    static const QRegularExpression sized(QStringLiteral("^(?:VAR)?CHAR\\s*\\((\\d+)\\)"));
-    for (const Col &c : cols) {
-        FieldDef f;
-        f.name = c.name;
-        if (c.pk > 0 && pkCount == 1 && c.type == u"INTEGER") {
-            // The rowid alias: the row's identity.
-            info.identity = c.name;
-            info.identityHidden = c.name.compare(hiddenIdentity(), Qt::CaseInsensitive) == 0;
-            if (info.identityHidden)
-                continue;
-            f.kind = FieldKind::AutoInc;
-        } else if (const auto m = sized.match(c.type); m.hasMatch()) {
-            f.kind = FieldKind::String;
-            f.size = m.captured(1).toInt();
-        } else if (c.type.startsWith(u"INT") || c.type == u"BIGINT" || c.type == u"SMALLINT") {
-            f.kind = FieldKind::Integer;
-        } else if (c.type.startsWith(u"DOUBLE") || c.type == u"REAL" || c.type == u"FLOAT"
-                   || c.type.startsWith(u"NUMERIC") || c.type.startsWith(u"DECIMAL")) {
-            f.kind = FieldKind::Float;
-        } else if (c.type == u"DATE") {
-            f.kind = FieldKind::Date;
-        } else if (c.type == u"TIME") {
-            f.kind = FieldKind::Time;
-        } else if (c.type == u"TIMESTAMP" || c.type == u"DATETIME") {
-            f.kind = FieldKind::DateTime;
-        } else if (c.type == u"BOOLEAN" || c.type == u"BOOL") {
-            f.kind = FieldKind::Boolean;
-        } else {
-            f.kind = FieldKind::String;
-            f.size = 255;
-        }
-        info.fields << f;
-    }
+    for (const Col &c : cols)
+        // The rowid alias is the row's identity.
+        catalogue::addColumn(info, c.name, c.name, c.type, 0, c.pk > 0 && pkCount == 1 && c.type == u"INTEGER");
     if (info.identity.isEmpty()) {
         info.identity = QStringLiteral("rowid");
         info.identityHidden = true;
@@ -373,7 +344,7 @@ TableInfo SqliteDialect::tableInfo(QSqlDatabase &db, const QString &table) const
 
 QList<IndexDef> SqliteDialect::indexes(QSqlDatabase &db, const QString &table) const
 {
-    QList<IndexDef> primary, secondary;
+    QList<IndexDef> found;
     QSqlQuery list = run(db, QStringLiteral(
         "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ? COLLATE NOCASE ORDER BY rowid"),
         {table});
@@ -409,15 +380,9 @@ QList<IndexDef> SqliteDialect::indexes(QSqlDatabase &db, const QString &table) c
             idx.fields.clear();
         if (uniqueByName.value(name))
             idx.options |= IndexOption::Unique;
-        if (name.compare(primaryIndexName(table), Qt::CaseInsensitive) == 0) {
-            idx.name.clear();
-            idx.options |= IndexOption::Primary;
-            primary << idx;
-        } else {
-            secondary << idx;
-        }
+        found << idx;
     }
-    return primary + secondary;
+    return catalogue::primaryFirst(table, found);
 }
 
 namespace {
@@ -690,7 +655,7 @@ public:
         m_done = !m_ahead;
     }
     QVariant value(int column) const override { return rawColumn(m_st->get(), column); }
-    QVariant fieldValue(int column, FieldKind kind) const override
+    QVariant fieldValue(int column, FieldKind kind, const Dialect &) const override
     {
         return store::fieldValue(kind, SnapshotCell(*this, column));
     }

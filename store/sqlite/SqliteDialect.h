@@ -1,12 +1,12 @@
 #pragma once
 
-#include "store/Dialect.h"
+#include "store/DialectBase.h"
 
 namespace store {
 
 // SQLite: dates and times as ISO text, logicals as 0/1, the identity column is the
 // rowid alias, case-insensitive text through the NOCASE collation.
-class SqliteDialect : public Dialect {
+class SqliteDialect : public DialectBase {
 public:
     QString name() const override { return QStringLiteral("sqlite"); }
     QString driverName() const override { return QStringLiteral("QSQLITE"); }

@@ -1,7 +1,7 @@
 // What each backend declares and stores, now kept as its table in the dialect base: the
 // statements and stored values an archive is made of stay what they were, to the letter
 // (archives made before are read and written the same).
-#include "store/Dialect.h"
+#include "store/DialectBase.h"
 #include "store/FieldValues.h"
 #include "store/postgres/PostgresDialect.h"
 #include "store/sqlite/SqliteDialect.h"
@@ -191,8 +191,11 @@ TEST(DialectForms, EveryStoredValueReadsTheSameInEachKind)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.stored.toString().toStdString() + " as " + store::fieldKindName(c.kind).toStdString());
-        const QVariant v = store::Dialect::fromDb(c.kind, c.stored);
+        const QVariant v = sqlite.fromDb(c.kind, c.stored);
         EXPECT_TRUE(v.metaType() == c.expected.metaType() && v == c.expected)
             << (v.typeName() ? v.typeName() : "null") << " " << v.toString().toStdString();
+        const QVariant p = postgres.fromDb(c.kind, c.stored);
+        EXPECT_TRUE(p.metaType() == c.expected.metaType() && p == c.expected)
+            << (p.typeName() ? p.typeName() : "null") << " " << p.toString().toStdString();
     }
 }
