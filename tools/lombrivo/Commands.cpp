@@ -21,7 +21,7 @@ namespace lombrivo {
 Args Args::parse(const QStringList &words, const QList<OptionSpec> &options)
 {
     QCommandLineParser parser;
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     parser.addOption(help);
     for (const OptionSpec &o : options)
         parser.addOption(o.takesValue ? QCommandLineOption(o.name, QString(), QStringLiteral("valore"))
@@ -42,7 +42,7 @@ Args Args::parse(const QStringList &words, const QList<OptionSpec> &options)
         if (!parser.unknownOptionNames().isEmpty()) {
             const QString name = parser.unknownOptionNames().first();
             const bool longForm = std::any_of(optionWords.cbegin(), optionWords.cend(), [&name](const QString &w) {
-                return w == u"--" + name || w.startsWith(u"--" + name + u'=');
+                return w == QStringLiteral("--") + name || w.startsWith(QStringLiteral("--") + name + u'=');
             });
             if (!longForm)
                 for (const QString &w : optionWords)
