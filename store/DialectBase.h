@@ -8,8 +8,11 @@ namespace store {
 // which the backends differ: the data a dialect gives, from which the base builds its
 // statements and the values it writes.
 struct DialectForms {
-    // Column types by field kind (in FieldKind's order); a text's "%1" takes its size.
-    QString types[8];
+    // Column types by field kind (in FieldKind's order); a text's "%1" takes its size. The
+    // standard names unless the backend says otherwise.
+    QString types[8] = {QStringLiteral("VARCHAR(%1)"), QStringLiteral("INTEGER"), QStringLiteral("DOUBLE PRECISION"),
+                        QStringLiteral("DATE"), QStringLiteral("TIME"), QStringLiteral("TIMESTAMP"),
+                        QStringLiteral("BOOLEAN"), QString()};
     // The hidden identity column of a table without an autoincrement field.
     QString hiddenIdentityType;
     // Dates and times held as text in these forms (QDateTime's); where empty, in the

@@ -280,13 +280,7 @@ const DialectForms &SqliteDialect::forms() const
 {
     static const DialectForms f = [] {
         DialectForms d;
-        d.types[int(FieldKind::String)] = QStringLiteral("VARCHAR(%1)");
-        d.types[int(FieldKind::Integer)] = QStringLiteral("INTEGER");
         d.types[int(FieldKind::Float)] = QStringLiteral("DOUBLE");
-        d.types[int(FieldKind::Date)] = QStringLiteral("DATE");
-        d.types[int(FieldKind::Time)] = QStringLiteral("TIME");
-        d.types[int(FieldKind::DateTime)] = QStringLiteral("TIMESTAMP");
-        d.types[int(FieldKind::Boolean)] = QStringLiteral("BOOLEAN");
         d.types[int(FieldKind::AutoInc)] = QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
         // The rowid alias.
         d.hiddenIdentityType = QStringLiteral("INTEGER PRIMARY KEY");
