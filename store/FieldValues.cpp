@@ -32,20 +32,6 @@ Stored VariantCell::stored() const
 
 namespace values {
 
-QVariant whole(qint64 v)
-{
-    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
-        return QVariant();
-    return int(v);
-}
-
-QVariant whole(double d)
-{
-    if (!(d >= std::numeric_limits<int>::min() && d <= std::numeric_limits<int>::max()) || d != std::floor(d))
-        return QVariant();
-    return int(d);
-}
-
 QVariant whole(QStringView text)
 {
     bool ok = false;
@@ -92,11 +78,6 @@ QDate dateOf(const Char *s, qsizetype n)
 QDate isoDate(QStringView s)
 {
     return dateOf(s.utf16(), s.size());
-}
-
-QDate isoDate(const char *s, qsizetype n)
-{
-    return dateOf(s, n);
 }
 
 QTime isoTime(QStringView s)

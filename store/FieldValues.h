@@ -11,6 +11,9 @@
 #include <QTime>
 #include <QVariant>
 
+#include <cmath>
+#include <limits>
+
 namespace store {
 
 // The classes of values an archive holds, whatever the backend: what a reader finds in a
@@ -32,8 +35,18 @@ namespace values {
 // A whole 32-bit number, or blank when the stored value is anything else (a fraction, a
 // number out of range, text that is no number): a damaged value never passes for a
 // wrong number.
-QVariant whole(qint64 v);
-QVariant whole(double d);
+inline QVariant whole(qint64 v)
+{
+    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+        return QVariant();
+    return int(v);
+}
+inline QVariant whole(double d)
+{
+    if (!(d >= std::numeric_limits<int>::min() && d <= std::numeric_limits<int>::max()) || d != std::floor(d))
+        return QVariant();
+    return int(d);
+}
 QVariant whole(QStringView text);
 // A number in text, blank when the text is no number.
 QVariant real(QStringView text);
@@ -41,7 +54,20 @@ QVariant real(QStringView text);
 // every row read); invalid when the text does not start so. The second reads the bytes
 // an engine holds (UTF-8) without making a text of them.
 QDate isoDate(QStringView s);
-QDate isoDate(const char *s, qsizetype n);
+inline QDate isoDate(const char *s, qsizetype n)
+{
+    if (!s || n < 10 || s[4] != '-' || s[7] != '-')
+        return QDate();
+    int v[3] = {0, 0, 0};
+    const int from[3] = {0, 5, 8}, count[3] = {4, 2, 2};
+    for (int k = 0; k < 3; ++k)
+        for (int i = from[k]; i < from[k] + count[k]; ++i) {
+            if (s[i] < '0' || s[i] > '9')
+                return QDate();
+            v[k] = v[k] * 10 + (s[i] - '0');
+        }
+    return QDate(v[0], v[1], v[2]);
+}
 // "HH:mm:ss" with its milliseconds when it has them (".zzz").
 QTime isoTime(QStringView s);
 // A time alone, or the time of a date-time text.
@@ -71,8 +97,10 @@ inline QVariant local(const QDateTime &dt)
 // `dateTime()`, `bytes()`); accessors of a class the backend never holds may be left out.
 // A cell that can read a date from its stored text faster than through `text()` gives
 // `textDate()`. Everything is resolved at compile time: no call through a table per value.
+// Inlined into each reader: the per-value path of a native reader stays as short as one
+// written for it alone.
 template <typename Cell>
-QVariant fieldValue(FieldKind kind, const Cell &cell)
+[[gnu::always_inline]] inline QVariant fieldValue(FieldKind kind, const Cell &cell)
 {
     using namespace values;
     switch (cell.stored()) {

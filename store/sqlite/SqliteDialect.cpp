@@ -659,7 +659,7 @@ private:
     // buffer of its own first). A text equal to the one the row before had in that column,
     // as codes, accounts and descriptions often are, is that one again, not a new copy: a
     // report or a file reads millions of them.
-    QString text(sqlite3_stmt *st, int column) const
+    [[gnu::always_inline]] QString text(sqlite3_stmt *st, int column) const
     {
         const char *bytes = reinterpret_cast<const char *>(sqlite3_column_text(st, column));
         const int n = sqlite3_column_bytes(st, column);
@@ -708,7 +708,7 @@ SnapshotCell::SnapshotCell(const SnapshotStream &stream, int column)
 {
 }
 
-QString SnapshotCell::text() const
+[[gnu::always_inline]] inline QString SnapshotCell::text() const
 {
     return m_stream.text(m_st, m_column);
 }
