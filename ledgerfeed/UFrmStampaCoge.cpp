@@ -160,13 +160,9 @@ QWidget *TRadioGroup::button(int index) const
 // --- the window -----------------------------------------------------------------------------
 
 TFrmStampaCoge::TFrmStampaCoge(TDmTransitoCoge &dm, QWidget *parent)
-    : FinestraCassa(parent)
+    : FinestraCassa(QStringLiteral("FrmStampaCoge"), QStringLiteral("Stampa transito Coge"), parent)
     , m_dm(dm)
 {
-    setObjectName(QStringLiteral("FrmStampaCoge"));
-    setWindowTitle(QStringLiteral("Stampa transito Coge"));
-    setFixedSize(800, 553);
-    setFont(suite::fontFinestra());
 
     Panel3 = new TPanel(this);
     Panel3->setObjectName(QStringLiteral("Panel3"));

@@ -105,13 +105,9 @@ QLabel *lire(QWidget *parent, int x, int y)
 } // namespace
 
 TFrmRilevo::TFrmRilevo(TDmRilevo &dm, QWidget *parent)
-    : FinestraCassa(parent)
+    : FinestraCassa(QStringLiteral("FrmRilevo"), QStringLiteral("Rilevo Registrazione"), parent)
     , m_dm(dm)
 {
-    setObjectName(QStringLiteral("FrmRilevo"));
-    setWindowTitle(QStringLiteral("Rilevo Registrazione"));
-    setFixedSize(800, 553);
-    setFont(fontFinestra());
 
     Panel3 = new TPanel(this);
     Panel3->setObjectName(QStringLiteral("Panel3"));

@@ -2,6 +2,7 @@
 
 #include "DeskStatusBar.h"
 #include "NordaLib.h"
+#include "Stile.h"
 
 #include "platform/Application.h"
 #include "platform/WindowFrame.h"
@@ -9,9 +10,13 @@
 #include <QShowEvent>
 #include <QTimer>
 
-FinestraCassa::FinestraCassa(QWidget *parent)
+FinestraCassa::FinestraCassa(const QString &nome, const QString &titolo, QWidget *parent)
     : QWidget(parent)
 {
+    setObjectName(nome);
+    setWindowTitle(titolo);
+    setFixedSize(800, 553);
+    setFont(suite::fontFinestra());
 }
 
 void FinestraCassa::creaBarraDiStato(int contestoAiuto)

@@ -15,7 +15,9 @@ class QTimer;
 class FinestraCassa : public QWidget {
     Q_OBJECT
 public:
-    explicit FinestraCassa(QWidget *parent = nullptr);
+    // The window's name and caption; its size is the desk windows' 800 x 553, its font
+    // their own.
+    FinestraCassa(const QString &nome, const QString &titolo, QWidget *parent = nullptr);
 
     DeskStatusBar *BarraDiStato = nullptr;
     QTimer *Timer1 = nullptr;

@@ -20,7 +20,7 @@ struct Intestazione {
 };
 
 // Opens the header, reads its row and closes it again. The engine's errors (no archive,
-// a damaged header) reach the caller, named after the table "TbAgenzia". With
+// a damaged header) reach the caller; those that name the table call it "TbAgenzia". With
 // `conDataLavoro` the operating desk's working date is read too (DataLavoroCassa).
 Intestazione LeggiIntestazione(bool conDataLavoro = false);
 

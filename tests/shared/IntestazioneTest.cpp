@@ -60,16 +60,24 @@ TEST_P(Intestazione, AnEmptyHeaderGivesNothing)
     EXPECT_FALSE(h.dataLavoro.isValid());
 }
 
-TEST_P(Intestazione, AnEngineErrorReachesTheCallerNamingTheTable)
+// The read leaves the engine's errors to the caller: the windows report them and end, the
+// converter falls back on the legal rate.
+TEST_P(Intestazione, AnEngineErrorReachesTheCaller)
 {
     addRow(L, Header, {{"CassaOperativa", 1}});
     store::Session::instance().connectionFor(L).execute(QStringLiteral("ALTER TABLE IntestazioneAgenzia DROP COLUMN ValoreEuro"));
     const QString errore = errorOf([] { suite::LeggiIntestazione(); });
-    EXPECT_TRUE(errore.startsWith(QStringLiteral("TbAgenzia: "))) << errore.toStdString();
     EXPECT_TRUE(errore.contains(QStringLiteral("ValoreEuro"))) << errore.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Intestazione, ::testing::ValuesIn(allBackends()),
                          [](const auto &info) { return std::string(info.param.name); });
+
+class IntestazioneSenzaArchivio : public EngineTest {};
+
+TEST_F(IntestazioneSenzaArchivio, NoLiveArchiveIsAnError)
+{
+    EXPECT_THROW(suite::LeggiIntestazione(), store::DatabaseError);
+}
 
 } // namespace
