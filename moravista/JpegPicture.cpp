@@ -1,133 +1,49 @@
 #include "JpegPicture.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
-
-#include <csetjmp>
-#include <cstdio>
-
-#include <jpeglib.h>
 
 namespace moravista {
 
 namespace {
 
 // Beyond these the picture is refused rather than allocated.
-const unsigned kMaxSide = 16384;
-const unsigned long long kMaxPixels = 64ull * 1024 * 1024;
-
-struct ErrorManager {
-    jpeg_error_mgr pub;
-    std::jmp_buf jump;
-    char message[JMSG_LENGTH_MAX];
-};
-
-// libjpeg's fatal errors return here instead of ending the program.
-[[noreturn]] void onError(j_common_ptr cinfo)
-{
-    auto *err = reinterpret_cast<ErrorManager *>(cinfo->err);
-    (*cinfo->err->format_message)(cinfo, err->message);
-    std::longjmp(err->jump, 1);
-}
-
-void onMessage(j_common_ptr) {} // warnings of a damaged but readable picture: none printed
-
-// Adobe CMYK pictures store their channels inverted; libjpeg hands them over as they are.
-void cmykToRgb(const uchar *src, QRgb *dst, unsigned width, bool inverted)
-{
-    for (unsigned x = 0; x < width; ++x, src += 4) {
-        int c = src[0], m = src[1], y = src[2], k = src[3];
-        if (!inverted) {
-            c = 255 - c;
-            m = 255 - m;
-            y = 255 - y;
-            k = 255 - k;
-        }
-        dst[x] = qRgb(c * k / 255, m * k / 255, y * k / 255);
-    }
-}
-
-// Kept apart from the caller's objects: after a longjmp only plain C state of this
-// frame is touched, and the image lives in the caller.
-bool decodeInto(const QByteArray &data, QImage *out, char *message)
-{
-    jpeg_decompress_struct cinfo;
-    ErrorManager err;
-    cinfo.err = jpeg_std_error(&err.pub);
-    err.pub.error_exit = onError;
-    err.pub.output_message = onMessage;
-    err.message[0] = '\0';
-    if (setjmp(err.jump)) {
-        jpeg_destroy_decompress(&cinfo);
-        std::snprintf(message, JMSG_LENGTH_MAX, "%s", err.message);
-        return false;
-    }
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char *>(data.constData()),
-                 static_cast<unsigned long>(data.size()));
-    jpeg_read_header(&cinfo, TRUE);
-    if (cinfo.image_width == 0 || cinfo.image_height == 0 || cinfo.image_width > kMaxSide
-        || cinfo.image_height > kMaxSide
-        || 1ull * cinfo.image_width * cinfo.image_height > kMaxPixels) {
-        std::snprintf(message, JMSG_LENGTH_MAX, "Dimensioni dell'immagine non ammesse (%ux%u)",
-                      cinfo.image_width, cinfo.image_height);
-        jpeg_destroy_decompress(&cinfo);
-        return false;
-    }
-    const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
-    // Straight into the 32-bit pixels the screen takes, where the library can: no copy
-    // converting three bytes a pixel into four when the picture is first shown.
-#if defined(JCS_ALPHA_EXTENSIONS)
-    const J_COLOR_SPACE rgb32 = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRA : JCS_EXT_ARGB;
-    const QImage::Format rgbFormat = QImage::Format_RGB32;
-#else
-    const J_COLOR_SPACE rgb32 = JCS_RGB;
-    const QImage::Format rgbFormat = QImage::Format_RGB888;
-#endif
-    cinfo.out_color_space = cmyk ? JCS_CMYK : rgb32;
-    jpeg_start_decompress(&cinfo);
-    const unsigned width = cinfo.output_width;
-    *out = QImage(int(width), int(cinfo.output_height), cmyk ? QImage::Format_RGB32 : rgbFormat);
-    if (out->isNull()) {
-        std::snprintf(message, JMSG_LENGTH_MAX, "Memoria insufficiente per l'immagine");
-        jpeg_destroy_decompress(&cinfo);
-        return false;
-    }
-    // libjpeg's own pool: freed with the decompressor, also after an error.
-    JSAMPARRAY row = cmyk ? (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo),
-                                                       JPOOL_IMAGE, width * 4, 1)
-                          : nullptr;
-    while (cinfo.output_scanline < cinfo.output_height) {
-        const int y = int(cinfo.output_scanline);
-        JSAMPROW target = cmyk ? row[0] : out->scanLine(y);
-        if (jpeg_read_scanlines(&cinfo, &target, 1) != 1)
-            break;
-        if (cmyk)
-            cmykToRgb(row[0], reinterpret_cast<QRgb *>(out->scanLine(y)), width,
-                      cinfo.saw_Adobe_marker);
-    }
-    jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
-    return true;
-}
+const int kMaxSide = 16384;
+const qint64 kMaxPixels = 64ll * 1024 * 1024;
 
 } // namespace
 
 QImage decodeJpeg(const QByteArray &data, QString *error)
 {
+    const auto refuse = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return QImage();
+    };
+    if (data.isEmpty())
+        return refuse(QStringLiteral("Immagine vuota"));
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    // Qt's own JPEG reader (libjpeg underneath), for JPEG only, as the file stores it.
+    QImageReader reader(&buffer, "jpeg");
+    reader.setDecideFormatFromContent(false);
+    reader.setAutoTransform(false);
+    const QSize size = reader.size();
+    if (!size.isValid())
+        return refuse(QStringLiteral("Immagine JPEG non leggibile: %1").arg(reader.errorString()));
+    if (size.isEmpty() || size.width() > kMaxSide || size.height() > kMaxSide
+        || qint64(size.width()) * size.height() > kMaxPixels)
+        return refuse(QStringLiteral("Dimensioni dell'immagine non ammesse (%1x%2)").arg(size.width()).arg(size.height()));
     QImage image;
-    char message[JMSG_LENGTH_MAX] = {0};
-    if (data.isEmpty()) {
-        if (error)
-            *error = QStringLiteral("Immagine vuota");
-        return QImage();
-    }
-    if (!decodeInto(data, &image, message)) {
-        if (error)
-            *error = QString::fromLocal8Bit(message);
-        return QImage();
-    }
+    if (!reader.read(&image))
+        return refuse(QStringLiteral("Immagine JPEG non leggibile: %1").arg(reader.errorString()));
+    // Grey pictures come as 8-bit grey: the screen takes 32-bit pixels, as colour ones come.
+    if (image.format() != QImage::Format_RGB32)
+        image.convertTo(QImage::Format_RGB32);
     if (error)
         error->clear();
     return image;

@@ -8,11 +8,11 @@
 
 namespace moravista {
 
-// Decodes a JPEG picture with libjpeg. A damaged or unsupported picture, or one too
-// large to hold, gives a null image and the decoder's reason in `error`.
+// Decodes a JPEG picture through Qt's image reader. A damaged or unsupported picture, or
+// one too large to hold, gives a null image and the reason in `error`.
 QImage decodeJpeg(const QByteArray &data, QString *error = nullptr);
 
-// A picture control for JPEG photographs: decodes them with libjpeg and paints them,
+// A picture control for JPEG photographs: decodes them through Qt and paints them,
 // stretched to the control or at its top-left corner. It reports clicks and the
 // pointer's moves (in its own coordinates) to its owner.
 class JpegPicture : public QWidget {

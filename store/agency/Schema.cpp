@@ -1,4 +1,5 @@
 #include "store/agency/Schema.h"
+#include "store/agency/Fields.h"
 #include "store/Connection.h"
 #include "store/Database.h"
 #include "store/Error.h"
@@ -12,122 +13,124 @@
 
 namespace store {
 
+using namespace agency;
+
 namespace {
 
-FieldDef S(const char *name, int size) { return {QString::fromLatin1(name), FieldKind::String, size, {}, {}}; }
-FieldDef I(const char *name) { return {QString::fromLatin1(name), FieldKind::Integer, 0, {}, {}}; }
-FieldDef F(const char *name, const char *format = nullptr)
+FieldDef S(Name name, int size) { return {name, FieldKind::String, size, {}, {}}; }
+FieldDef I(Name name) { return {name, FieldKind::Integer, 0, {}, {}}; }
+FieldDef F(Name name, const char *format = nullptr)
 {
-    return {QString::fromLatin1(name), FieldKind::Float, 0, format ? QString::fromLatin1(format) : QString(), {}};
+    return {name, FieldKind::Float, 0, format ? QString::fromLatin1(format) : QString(), {}};
 }
-FieldDef D(const char *name) { return {QString::fromLatin1(name), FieldKind::Date, 0, {}, {}}; }
-FieldDef DT(const char *name) { return {QString::fromLatin1(name), FieldKind::DateTime, 0, {}, {}}; }
-FieldDef T(const char *name) { return {QString::fromLatin1(name), FieldKind::Time, 0, {}, {}}; }
-FieldDef B(const char *name) { return {QString::fromLatin1(name), FieldKind::Boolean, 0, {}, {}}; }
-FieldDef A(const char *name) { return {QString::fromLatin1(name), FieldKind::AutoInc, 0, {}, {}}; }
+FieldDef D(Name name) { return {name, FieldKind::Date, 0, {}, {}}; }
+FieldDef DT(Name name) { return {name, FieldKind::DateTime, 0, {}, {}}; }
+FieldDef T(Name name) { return {name, FieldKind::Time, 0, {}, {}}; }
+FieldDef B(Name name) { return {name, FieldKind::Boolean, 0, {}, {}}; }
+FieldDef A(Name name) { return {name, FieldKind::AutoInc, 0, {}, {}}; }
 
-IndexDef primary(const char *fields)
+IndexDef primary(std::initializer_list<Name> fields)
 {
-    return {QString(), splitFieldList(QString::fromLatin1(fields)), IndexOption::Primary | IndexOption::Unique};
+    return {QString(), nameList(fields), IndexOption::Primary | IndexOption::Unique};
 }
-IndexDef secondary(const char *name, const char *fields, IndexOptions options = IndexOption::CaseInsensitive)
+IndexDef secondary(Name name, std::initializer_list<Name> fields, IndexOptions options = IndexOption::CaseInsensitive)
 {
-    return {QString::fromLatin1(name), splitFieldList(QString::fromLatin1(fields)), options};
+    return {name, nameList(fields), options};
 }
 
 QList<TableSchema> build()
 {
-    const char *key = "Cassa;NumeroRegistrazione;DataRegistrazione";
+    const IndexDef key = primary({kCassa, kNumeroRegistrazione, kDataRegistrazione});
     QList<TableSchema> t;
 
-    t << TableSchema{QStringLiteral("Movimenti"),
-                     {I("Cassa"), I("NumeroRegistrazione"), D("DataRegistrazione"), S("Agente", 4), S("Zona", 4),
-                      S("CausaleMastrino", 4), S("CausaleC", 2), F("TotaleOperazione", kEuroFormat), S("ImpR", 2),
-                      S("AliR", 2), D("DataOperazione"), T("OraOperazione"), S("DescrizioneOperazione", 30),
-                      B("Storno"), I("MovimentoStornato"), B("Stornato"), I("MovimentoCheStorna")},
-                     {primary(key), secondary("IdxRilevo", "DataRegistrazione;Cassa;NumeroRegistrazione")},
+    t << TableSchema{kMovimenti,
+                     {I(kCassa), I(kNumeroRegistrazione), D(kDataRegistrazione), S(kAgente, 4), S(kZona, 4),
+                      S(kCausaleMastrino, 4), S(kCausaleC, 2), F(kTotaleOperazione, kEuroFormat), S(kImpR, 2),
+                      S(kAliR, 2), D(kDataOperazione), T(kOraOperazione), S(kDescrizioneOperazione, 30),
+                      B(kStorno), I(kMovimentoStornato), B(kStornato), I(kMovimentoCheStorna)},
+                     {key, secondary(kIdxRilevo, {kDataRegistrazione, kCassa, kNumeroRegistrazione})},
                      true};
 
-    t << TableSchema{QStringLiteral("Colonne"),
-                     {I("Cassa"), I("NumeroRegistrazione"), D("DataRegistrazione"), S("Colonna", 4), A("Riga"),
-                      S("Polizza", 8), S("Quietanza", 10), S("DescrizioneOperazione", 30),
-                      F("ColonnaEntrata", kEuroFormat), F("ColonnaUscita", kEuroFormat), S("Spef", 1),
-                      S("CausaleMastrino", 4)},
-                     {primary("Cassa;NumeroRegistrazione;DataRegistrazione;Riga")},
+    t << TableSchema{kColonne,
+                     {I(kCassa), I(kNumeroRegistrazione), D(kDataRegistrazione), S(kColonna, 4), A(kRiga),
+                      S(kPolizza, 8), S(kQuietanza, 10), S(kDescrizioneOperazione, 30),
+                      F(kColonnaEntrata, kEuroFormat), F(kColonnaUscita, kEuroFormat), S(kSpef, 1),
+                      S(kCausaleMastrino, 4)},
+                     {primary({kCassa, kNumeroRegistrazione, kDataRegistrazione, kRiga})},
                      true};
 
-    t << TableSchema{QStringLiteral("Finanziario"),
-                     {I("Cassa"), I("NumeroRegistrazione"), D("DataRegistrazione"), S("ABICAB", 9), S("NumeroCC", 20),
-                      A("Riga"), I("Ragioneria"), D("DataValuta"), D("DataEC"), S("CausaleMastrino", 4),
-                      F("ContanteLire", kLireFormat), F("ContanteEuro", kEuroFormat), F("AssegnoLire", kLireFormat),
-                      F("AssegnoEuro", kEuroFormat)},
-                     {primary("Cassa;NumeroRegistrazione;DataRegistrazione;Riga")},
+    t << TableSchema{kFinanziario,
+                     {I(kCassa), I(kNumeroRegistrazione), D(kDataRegistrazione), S(kABICAB, 9), S(kNumeroCC, 20),
+                      A(kRiga), I(kRagioneria), D(kDataValuta), D(kDataEC), S(kCausaleMastrino, 4),
+                      F(kContanteLire, kLireFormat), F(kContanteEuro, kEuroFormat), F(kAssegnoLire, kLireFormat),
+                      F(kAssegnoEuro, kEuroFormat)},
+                     {primary({kCassa, kNumeroRegistrazione, kDataRegistrazione, kRiga})},
                      true};
 
-    t << TableSchema{QStringLiteral("Assegni"),
-                     {I("Cassa"), I("NumeroRegistrazione"), D("DataRegistrazione"), S("ABI", 4), S("CAB", 5),
-                      S("NumeroAssegno", 12), A("Riga"), S("FlagDistinta", 1), S("TipoPagamento", 1),
-                      D("DataAssegno"), S("Banca", 40), S("Filiale", 40), F("ImportoLire", kLireFormat),
-                      F("ImportoEuro", kEuroFormat)},
-                     {primary("Cassa;NumeroRegistrazione;DataRegistrazione;Riga")},
+    t << TableSchema{kAssegni,
+                     {I(kCassa), I(kNumeroRegistrazione), D(kDataRegistrazione), S(kABI, 4), S(kCAB, 5),
+                      S(kNumeroAssegno, 12), A(kRiga), S(kFlagDistinta, 1), S(kTipoPagamento, 1),
+                      D(kDataAssegno), S(kBanca, 40), S(kFiliale, 40), F(kImportoLire, kLireFormat),
+                      F(kImportoEuro, kEuroFormat)},
+                     {primary({kCassa, kNumeroRegistrazione, kDataRegistrazione, kRiga})},
                      true};
 
-    t << TableSchema{QStringLiteral("Titoli"),
-                     {F("Premio", kEuroFormat), I("Cassa"), I("NumeroRegistrazione"), D("DataRegistrazione"),
-                      S("Polizza", 8), S("Quietanza", 10), S("Ramo", 2), D("Scadenza"), S("Zona", 4),
-                      D("DataIncasso"), F("Mora", kEuroFormat), S("NumeroIP", 8), S("Cognome", 30), S("R23", 3),
-                      S("Esito", 1)},
-                     {secondary("IdxTitoliRegistrazione", key, {}),
-                      secondary("IdxTitoliPolizza", "Polizza;Quietanza", {})},
+    t << TableSchema{kTitoli,
+                     {F(kPremio, kEuroFormat), I(kCassa), I(kNumeroRegistrazione), D(kDataRegistrazione),
+                      S(kPolizza, 8), S(kQuietanza, 10), S(kRamo, 2), D(kScadenza), S(kZona, 4),
+                      D(kDataIncasso), F(kMora, kEuroFormat), S(kNumeroIP, 8), S(kCognome, 30), S(kR23, 3),
+                      S(kEsito, 1)},
+                     {secondary(kIdxTitoliRegistrazione, {kCassa, kNumeroRegistrazione, kDataRegistrazione}, {}),
+                      secondary(kIdxTitoliPolizza, {kPolizza, kQuietanza}, {})},
                      true};
 
-    t << TableSchema{QStringLiteral("Coge"),
-                     {I("Cassa"), I("NumeroRegistrazione"), D("DataRegistrazione"), I("Riga"), S("Conto", 8),
-                      S("NumeroDocumento", 10), D("DataDocumento"), S("Riferimento", 10), S("Anno", 4),
-                      S("Causale", 3), S("DescrizioneCausale", 30), S("DescrizioneAggiuntiva", 15),
-                      S("DaAvConto", 1), S("DaAvContropartita", 1), F("ImportoEntrata", kEuroFormat),
-                      F("ImportoUscita", kEuroFormat), S("Contropartita", 8), S("Abbuono", 1),
-                      F("Varie", kEuroFormat), I("Flag")},
-                     {primary("Cassa;NumeroRegistrazione;DataRegistrazione;Riga"),
-                      secondary("IdxCogeData", "DataRegistrazione;Flag", {})},
+    t << TableSchema{kCoge,
+                     {I(kCassa), I(kNumeroRegistrazione), D(kDataRegistrazione), I(kRiga), S(kConto, 8),
+                      S(kNumeroDocumento, 10), D(kDataDocumento), S(kRiferimento, 10), S(kAnno, 4),
+                      S(kCausale, 3), S(kDescrizioneCausale, 30), S(kDescrizioneAggiuntiva, 15),
+                      S(kDaAvConto, 1), S(kDaAvContropartita, 1), F(kImportoEntrata, kEuroFormat),
+                      F(kImportoUscita, kEuroFormat), S(kContropartita, 8), S(kAbbuono, 1),
+                      F(kVarie, kEuroFormat), I(kFlag)},
+                     {primary({kCassa, kNumeroRegistrazione, kDataRegistrazione, kRiga}),
+                      secondary(kIdxCogeData, {kDataRegistrazione, kFlag}, {})},
                      false};
 
-    FieldDef mastro = S("MastroContoAgenti", 4);
+    FieldDef mastro = S(kMastroContoAgenti, 4);
     mastro.editMask = QStringLiteral("0000;1; ");
-    t << TableSchema{QStringLiteral("IntestazioneAgenzia"),
-                     {mastro, S("AnnoDiLavoro", 4), I("CassaOperativa"), S("CodiceAgente", 4),
-                      S("DescrizioneAG", 30), S("Indirizzo", 50), S("Citta", 50), S("CAP", 5), S("Provincia", 2),
-                      S("CodFisc", 16), S("PIva", 11), S("FlagLettore", 2), I("PortaCom"), S("FlagCoge", 2),
-                      I("NumRegCassa1"), I("NumRegCassa3"), I("NumRegCassa4"), D("DataCassa4"), D("DataCassa9"),
-                      I("NumRegCassa9"), D("DataDiLavoro"), I("NumRegCassa2"), F("ValoreEuro")},
+    t << TableSchema{kIntestazioneAgenzia,
+                     {mastro, S(kAnnoDiLavoro, 4), I(kCassaOperativa), S(kCodiceAgente, 4),
+                      S(kDescrizioneAG, 30), S(kIndirizzo, 50), S(kCitta, 50), S(kCAP, 5), S(kProvincia, 2),
+                      S(kCodFisc, 16), S(kPIva, 11), S(kFlagLettore, 2), I(kPortaCom), S(kFlagCoge, 2),
+                      I(kNumRegCassa1), I(kNumRegCassa3), I(kNumRegCassa4), D(kDataCassa4), D(kDataCassa9),
+                      I(kNumRegCassa9), D(kDataDiLavoro), I(kNumRegCassa2), F(kValoreEuro)},
                      {},
                      false};
 
-    t << TableSchema{QStringLiteral("CausaliMastrino"), {S("Causale", 4), S("Descrizione", 40)},
-                     {primary("Causale")}, false};
-    t << TableSchema{QStringLiteral("Zone"), {I("CodiceZona"), S("Descrizione", 30)},
-                     {primary("CodiceZona")}, false};
-    t << TableSchema{QStringLiteral("Produttori"), {I("Codice"), S("Nominativo", 40)},
-                     {primary("Codice")}, false};
-    t << TableSchema{QStringLiteral("DsColonne"), {S("Colonna", 4), S("Descrizione", 30)}, {}, false};
+    t << TableSchema{kCausaliMastrino, {S(kCausale, 4), S(kDescrizione, 40)},
+                     {primary({kCausale})}, false};
+    t << TableSchema{kZone, {I(kCodiceZona), S(kDescrizione, 30)},
+                     {primary({kCodiceZona})}, false};
+    t << TableSchema{kProduttori, {I(kCodice), S(kNominativo, 40)},
+                     {primary({kCodice})}, false};
+    t << TableSchema{kDsColonne, {S(kColonna, 4), S(kDescrizione, 30)}, {}, false};
 
     // The Esito a reversal gives a title of the historical archive, when that archive
     // could not be written at the moment: kept with the reversal, made later.
-    t << TableSchema{QStringLiteral("EsitiInSospeso"),
-                     {A("Riga"), S("Polizza", 8), S("Quietanza", 10), S("Esito", 1), I("Cassa"),
-                      I("NumeroRegistrazione"), D("DataRegistrazione")},
+    t << TableSchema{kEsitiInSospeso,
+                     {A(kRiga), S(kPolizza, 8), S(kQuietanza, 10), S(kEsito, 1), I(kCassa),
+                      I(kNumeroRegistrazione), D(kDataRegistrazione)},
                      {},
                      false};
-    t << TableSchema{QStringLiteral("TransitiInCorso"),
-                     {A("Riga"), S("Stato", 1), S("IdPostazione", 64), S("Postazione", 64), S("Cartella", 4096),
-                      S("NomeFile", 255), S("NomeTemporaneo", 255), D("Dal"), D("Al"), DT("Avvio"), I("Righe"),
-                      S("Impronta", 64)},
+    t << TableSchema{kTransitiInCorso,
+                     {A(kRiga), S(kStato, 1), S(kIdPostazione, 64), S(kPostazione, 64), S(kCartella, 4096),
+                      S(kNomeFile, 255), S(kNomeTemporaneo, 255), D(kDal), D(kAl), DT(kAvvio), I(kRighe),
+                      S(kImpronta, 64)},
                      {},
                      false};
     return t;
 }
 
-const QString kInfoTable = QStringLiteral("SchemaInfo");
+const QString kInfoTable = kSchemaInfo;
 
 } // namespace
 
@@ -164,7 +167,7 @@ void createTableOf(Connection &c, TableSchema t, bool historical)
     if (historical) {
         // The historical archive gets its browsing index from the viewer.
         t.indexes.erase(std::remove_if(t.indexes.begin(), t.indexes.end(),
-                                       [](const IndexDef &i) { return i.name == u"IdxRilevo"; }),
+                                       [](const IndexDef &i) { return i.name == kIdxRilevo.view(); }),
                         t.indexes.end());
     }
     c.createTable(t.name, t.fields, t.indexes);
@@ -197,7 +200,7 @@ void createSchema(Connection &c, bool historical)
     for (const TableSchema &t : agencySchema())
         if (!historical || t.historical)
             createTableOf(c, t, historical);
-    c.createTable(kInfoTable, {S("Chiave", 40), S("Valore", 200)}, {primary("Chiave")});
+    c.createTable(kInfoTable, {S(kChiave, 40), S(kValore, 200)}, {primary({kChiave})});
     setInfo(c, QStringLiteral("Versione"), QString::number(kSchemaVersion));
     setInfo(c, QStringLiteral("Archivio"), historical ? QStringLiteral("storico") : QStringLiteral("corrente"));
     tx.commit();
@@ -246,7 +249,7 @@ Connection &createArchive(const QString &alias, const QString &url, bool histori
         {
             Connection c(staging.url, {}, OpenMode::Create);
             Transaction tx(c);
-            if (c.findTable(QStringLiteral("Movimenti")))
+            if (c.findTable(kMovimenti))
                 throw DatabaseError(QStringLiteral("L'archivio %1 contiene già le tabelle dell'agenzia").arg(Location::redacted(url)));
             createSchema(c, historical);
             // Should the process stop between putting the archive in place and storing
@@ -371,7 +374,7 @@ void checkWritable(Connection &c)
 
 void checkAgencyHeader(Connection &c, bool noneAllowed)
 {
-    const auto table = c.findTable(QStringLiteral("IntestazioneAgenzia"));
+    const auto table = c.findTable(kIntestazioneAgenzia);
     if (!table)
         throw DatabaseError(QStringLiteral("L'archivio %1 non ha l'intestazione dell'agenzia (IntestazioneAgenzia)")
                                 .arg(c.archiveLabel()));

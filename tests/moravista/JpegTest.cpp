@@ -54,6 +54,28 @@ QByteArray codifica(int w, int h, int componenti, J_COLOR_SPACE spazio, const st
     return out;
 }
 
+// The picture as libjpeg itself decodes it, with its defaults: what the menu showed before
+// its decoding went through Qt.
+QImage decodificaLibjpeg(const QByteArray &dati)
+{
+    jpeg_decompress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char *>(dati.constData()), static_cast<unsigned long>(dati.size()));
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&cinfo);
+    QImage img(int(cinfo.output_width), int(cinfo.output_height), QImage::Format_RGB888);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW riga = img.scanLine(int(cinfo.output_scanline));
+        jpeg_read_scanlines(&cinfo, &riga, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return img.convertToFormat(QImage::Format_RGB32);
+}
+
 void circaUguale(QRgb visto, QColor atteso)
 {
     EXPECT_NEAR(qRed(visto), atteso.red(), 6);
@@ -68,6 +90,22 @@ TEST(Jpeg, TheMenusPhotographDecodesAtItsSize)
     ASSERT_FALSE(img.isNull()) << errore.toStdString();
     EXPECT_EQ(img.size(), QSize(792, 540));
     EXPECT_TRUE(errore.isEmpty());
+}
+
+TEST(Jpeg, TheMenusPhotographIsPixelForPixelWhatLibjpegDecodes)
+{
+    const QByteArray dati = fotografia();
+    ASSERT_FALSE(dati.isEmpty());
+    const QImage img = decodeJpeg(dati);
+    const QImage atteso = decodificaLibjpeg(dati);
+    ASSERT_EQ(img.size(), atteso.size());
+    // Already in the screen's 32-bit pixels: nothing converted when first shown.
+    EXPECT_EQ(img.format(), QImage::Format_RGB32);
+    int diversi = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            diversi += img.pixel(x, y) != atteso.pixel(x, y);
+    EXPECT_EQ(diversi, 0);
 }
 
 TEST(Jpeg, ColourGreyAndAdobeCmykComeOutAsRgb)
@@ -95,8 +133,15 @@ TEST(Jpeg, DamagedDataGiveNoPictureAndTheReason)
 {
     const QByteArray buona = fotografia();
     ASSERT_FALSE(buona.isEmpty());
+    // A picture of another kind is no JPEG, however readable.
+    QByteArray png;
+    {
+        QBuffer b(&png);
+        b.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(QImageWriter(&b, "png").write(QImage(8, 8, QImage::Format_RGB32)));
+    }
     const QByteArray casi[] = {QByteArray(), QByteArray("non è un'immagine"), buona.left(200),
-                               QByteArray("\xFF\xD8\xFF\xC0\x00\x11\x08\xFF\xFF\xFF\xFF\x03", 12)};
+                               QByteArray("\xFF\xD8\xFF\xC0\x00\x11\x08\xFF\xFF\xFF\xFF\x03", 12), png};
     for (const QByteArray &dati : casi) {
         QString errore;
         EXPECT_TRUE(decodeJpeg(dati, &errore).isNull()) << dati.size();
