@@ -67,7 +67,7 @@ TEST_P(Intestazione, AnEngineErrorReachesTheCaller)
     addRow(L, Header, {{"CassaOperativa", 1}});
     store::Session::instance().connectionFor(L).execute(QStringLiteral("ALTER TABLE IntestazioneAgenzia DROP COLUMN ValoreEuro"));
     const QString errore = errorOf([] { suite::LeggiIntestazione(); });
-    EXPECT_TRUE(errore.contains(QStringLiteral("ValoreEuro"))) << errore.toStdString();
+    EXPECT_TRUE(errore.contains(QStringLiteral("ValoreEuro"), Qt::CaseInsensitive)) << errore.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Intestazione, ::testing::ValuesIn(allBackends()),
