@@ -37,17 +37,18 @@ using bench::heapInUse;
 using bench::median;
 using bench::seconds;
 
-// The window as the data module sees it, without widgets: the texts are kept, the page
-// change counted.
-class BareView : public RilevoView {
-public:
-    QString texts[9];
-    int pageChanges = 0;
-    void setText(Text which, const QString &text) override { texts[int(which)] = text; }
-    QString text(Text which) const override { return texts[int(which)]; }
-    void setPageVisible(Page, bool) override {}
-    void PaginaChange() override { ++pageChanges; }
-    int NumeroCassa() const override { return 1; }
+// What the window does with the totals the data module publishes, without widgets: the
+// texts are made and kept, the showings counted.
+struct BareView {
+    rilevo::SummaryTexts texts;
+    int shown = 0;
+    void follow(TDmRilevo &dm)
+    {
+        QObject::connect(&dm, &TDmRilevo::summaryChanged, &dm, [this](const rilevo::RegistrationSummary &s) {
+            texts = rilevo::summaryTexts(s);
+            ++shown;
+        });
+    }
 };
 
 // The day in the middle of the archive: desk 1 has a few hundred registrations on it.
@@ -114,7 +115,7 @@ int main(int argc, char **argv)
             const size_t before = heapInUse();
             BareView view;
             TDmRilevo dm({});
-            dm.setView(&view);
+            view.follow(dm);
             eOpen.push_back(seconds([&] {
                 dm.TbMovimenti.setFilter(filtro);
                 dm.TbMovimenti.setFiltered(true);

@@ -3,6 +3,7 @@
 #include "platform/Regional.h"
 #include "store/DataSet.h"
 #include "store/Field.h"
+#include "store/agency/Fields.h"
 
 #include <charconv>
 #include <cmath>
@@ -133,6 +134,8 @@ namespace ledgerfeed {
 
 namespace {
 
+using namespace store::agency;
+
 // What 0x80-0x9F hold in code page 1252 (0 where the code page has a hole).
 constexpr char16_t kAlti[32] = {
     0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
@@ -150,9 +153,9 @@ char byte1252(char32_t c)
     return '?';
 }
 
-const store::Field &campo(const store::DataSet &ds, const char *nome)
+const store::Field &campo(const store::DataSet &ds, store::agency::Name nome)
 {
-    return ds.fieldByName(QString::fromLatin1(nome));
+    return ds.fieldByName(nome);
 }
 
 } // namespace
@@ -187,24 +190,24 @@ QByteArray Windows1252(const QString &testo)
 }
 
 RecordCoge::RecordCoge(const store::DataSet &s)
-    : m_cassa(campo(s, "Cassa"))
-    , m_numero(campo(s, "NumeroRegistrazione"))
-    , m_data(campo(s, "DataRegistrazione"))
-    , m_conto(campo(s, "Conto"))
-    , m_documento(campo(s, "NumeroDocumento"))
-    , m_dataDocumento(campo(s, "DataDocumento"))
-    , m_riferimento(campo(s, "Riferimento"))
-    , m_anno(campo(s, "Anno"))
-    , m_causale(campo(s, "Causale"))
-    , m_daAv(campo(s, "DaAvConto"))
-    , m_entrata(campo(s, "ImportoEntrata"))
-    , m_uscita(campo(s, "ImportoUscita"))
-    , m_descrizione(campo(s, "DescrizioneCausale"))
-    , m_aggiuntiva(campo(s, "DescrizioneAggiuntiva"))
-    , m_contropartita(campo(s, "Contropartita"))
-    , m_abbuono(campo(s, "Abbuono"))
-    , m_flag(campo(s, "Flag"))
-    , m_varie(campo(s, "Varie"))
+    : m_cassa(campo(s, kCassa))
+    , m_numero(campo(s, kNumeroRegistrazione))
+    , m_data(campo(s, kDataRegistrazione))
+    , m_conto(campo(s, kConto))
+    , m_documento(campo(s, kNumeroDocumento))
+    , m_dataDocumento(campo(s, kDataDocumento))
+    , m_riferimento(campo(s, kRiferimento))
+    , m_anno(campo(s, kAnno))
+    , m_causale(campo(s, kCausale))
+    , m_daAv(campo(s, kDaAvConto))
+    , m_entrata(campo(s, kImportoEntrata))
+    , m_uscita(campo(s, kImportoUscita))
+    , m_descrizione(campo(s, kDescrizioneCausale))
+    , m_aggiuntiva(campo(s, kDescrizioneAggiuntiva))
+    , m_contropartita(campo(s, kContropartita))
+    , m_abbuono(campo(s, kAbbuono))
+    , m_flag(campo(s, kFlag))
+    , m_varie(campo(s, kVarie))
 {
     // A separator outside code page 1252's Latin-1 part reads "?", as the record's encoding makes it.
     const char16_t c = platform::Regional::current().decimalSeparator().unicode();

@@ -6,6 +6,8 @@
 #include "store/Database.h"
 #include "store/Error.h"
 #include "store/agency/Schema.h"
+#include "store/agency/Fields.h"
+#include "store/agency/Sql.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,9 +21,10 @@
 
 namespace ledgerfeed {
 
+using namespace store::agency;
 namespace {
 
-const QString kTabella = QStringLiteral("TransitiInCorso");
+const QString kTabella = kTransitiInCorso;
 const QString kAvviato = QStringLiteral("A");
 const QString kMarcato = QStringLiteral("M");
 
@@ -94,7 +97,7 @@ void RegistroTransiti::avvia(const TransitoInCorso &t)
     const store::Dialect &d = m_archivio.dialect();
     store::Transaction tx(m_archivio);
     m_archivio.execute(
-        QStringLiteral("INSERT INTO %1 (Stato, IdPostazione, Postazione, Cartella, NomeFile, NomeTemporaneo, Dal, Al, "
+        AGENCY_SQL("INSERT INTO %1 (Stato, IdPostazione, Postazione, Cartella, NomeFile, NomeTemporaneo, Dal, Al, "
                        "Avvio, Righe, Impronta) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
             .arg(nome),
         {kAvviato, t.idPostazione, t.postazione, t.cartella, t.nomeFile, t.nomeTemporaneo,
@@ -106,7 +109,7 @@ void RegistroTransiti::avvia(const TransitoInCorso &t)
 void RegistroTransiti::segnaMarcato(const TransitoInCorso &t, qint64 righe, const QByteArray &impronta)
 {
     QSqlQuery &q = m_archivio.statement(
-        QStringLiteral("UPDATE %1 SET Stato = ?, Righe = ?, Impronta = ? WHERE Cartella = ? AND NomeTemporaneo = ? "
+        AGENCY_SQL("UPDATE %1 SET Stato = ?, Righe = ?, Impronta = ? WHERE Cartella = ? AND NomeTemporaneo = ? "
                        "AND Stato = ?")
             .arg(m_archivio.resolveTable(kTabella)));
     m_archivio.bindAll(q, {kMarcato, righe, QString::fromLatin1(impronta), t.cartella, t.nomeTemporaneo, kAvviato});
@@ -124,7 +127,7 @@ bool RegistroTransiti::elimina(const TransitoInCorso &t, const QString &stato)
     if (nome.isEmpty())
         return false;
     QSqlQuery &q = m_archivio.statement(
-        QStringLiteral("DELETE FROM %1 WHERE Cartella = ? AND NomeTemporaneo = ? AND Stato = ?").arg(nome));
+        AGENCY_SQL("DELETE FROM %1 WHERE Cartella = ? AND NomeTemporaneo = ? AND Stato = ?").arg(nome));
     m_archivio.bindAll(q, {t.cartella, t.nomeTemporaneo, stato});
     m_archivio.exec(q);
     const int n = q.numRowsAffected();
@@ -139,15 +142,15 @@ QList<TransitoInCorso> RegistroTransiti::elenco(const QString &cartella)
     if (nome.isEmpty())
         return out;
     const store::Dialect &d = m_archivio.dialect();
-    QString sql = QStringLiteral("SELECT Stato, IdPostazione, Postazione, Cartella, NomeFile, NomeTemporaneo, Dal, Al, "
+    QString sql = AGENCY_SQL("SELECT Stato, IdPostazione, Postazione, Cartella, NomeFile, NomeTemporaneo, Dal, Al, "
                                  "Avvio, Righe, Impronta FROM %1")
                       .arg(nome);
     QVariantList binds;
     if (!cartella.isNull()) {
-        sql += QStringLiteral(" WHERE Cartella = ?");
+        sql += AGENCY_SQL(" WHERE Cartella = ?");
         binds << cartella;
     }
-    sql += QStringLiteral(" ORDER BY Riga");
+    sql += AGENCY_SQL(" ORDER BY Riga");
     const auto q = m_archivio.prepare(sql);
     m_archivio.bindAll(*q, binds);
     m_archivio.exec(*q);

@@ -11,12 +11,16 @@
 #include "store/Error.h"
 #include "store/Session.h"
 #include "store/agency/Schema.h"
+#include "store/agency/Fields.h"
+#include "store/agency/Sql.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlQuery>
 
 #include <optional>
+
+using namespace store::agency;
 
 namespace {
 
@@ -31,9 +35,9 @@ TDmTransitoCoge::TDmTransitoCoge(QObject *parent)
     setObjectName(QStringLiteral("DmTransitoCoge"));
     QCoge.setObjectName(QStringLiteral("QCoge"));
     QCoge.setDatabaseName(kLombrivo);
-    QCoge.setSql({QStringLiteral("Select * from Coge "),
-                  QStringLiteral("where DataRegistrazione between :dal and :al and Flag = 0"),
-                  QStringLiteral("order by Cassa, DataRegistrazione, NumeroRegistrazione")});
+    QCoge.setSql({AGENCY_SQL("Select * from Coge "),
+                  AGENCY_SQL("where DataRegistrazione between :dal and :al and Flag = 0"),
+                  AGENCY_SQL("order by Cassa, DataRegistrazione, NumeroRegistrazione")});
     // Read front to back by the report and by the file's writer: the lines of a period are
     // never all held at once.
     QCoge.setForwardOnly(true);
@@ -149,10 +153,10 @@ qint64 TDmTransitoCoge::GeneraFileCoge(const QString &cartella, bool marca, cons
     };
 
     const ledgerfeed::RecordCoge record(QCoge);
-    const store::Field *chiave[] = {&QCoge.fieldByName(QStringLiteral("Cassa")),
-                                    &QCoge.fieldByName(QStringLiteral("NumeroRegistrazione")),
-                                    &QCoge.fieldByName(QStringLiteral("DataRegistrazione")),
-                                    &QCoge.fieldByName(QStringLiteral("Riga"))};
+    const store::Field *chiave[] = {&QCoge.fieldByName(kCassa),
+                                    &QCoge.fieldByName(kNumeroRegistrazione),
+                                    &QCoge.fieldByName(kDataRegistrazione),
+                                    &QCoge.fieldByName(kRiga)};
     Ultima ultima;
     qint64 righe = 0;
     try {
@@ -201,7 +205,7 @@ qint64 TDmTransitoCoge::GeneraFileCoge(const QString &cartella, bool marca, cons
         store::Transaction transazione(archivio);
         // Two definitive runs at once mark one after the other: the second then finds the
         // lines already marked and marks nothing.
-        archivio.lockTable(QStringLiteral("IntestazioneAgenzia"));
+        archivio.lockTable(kIntestazioneAgenzia);
         // Again under the lock: the header row is what the lock stands on.
         store::checkWritable(archivio);
         store::checkAgencyHeader(archivio);
@@ -264,14 +268,14 @@ void TDmTransitoCoge::marcaPeriodo(store::Connection &archivio, const QDate &dal
             QStringLiteral("Marcatura non eseguita: %1.\nNessuna riga è stata segnata e il file Coge non è stato sostituito.")
                 .arg(perche));
     };
-    const QString coge = archivio.resolveTable(QStringLiteral("Coge"));
+    const QString coge = archivio.resolveTable(kCoge);
     const QString identita = archivio.tableInfo(coge).identity;
     // The archive gives a new line the identity after the highest one it holds: a line
     // booked after the selection is above `ultima` unless the newest line read was deleted
     // and its identity given again. That line must still be the one read.
     if (ultima >= 0) {
         const auto q = archivio.prepare(
-            QStringLiteral("SELECT Cassa, NumeroRegistrazione, DataRegistrazione, Riga FROM %1 WHERE %2 = ?").arg(coge, identita));
+            AGENCY_SQL("SELECT Cassa, NumeroRegistrazione, DataRegistrazione, Riga FROM %1 WHERE %2 = ?").arg(coge, identita));
         q->bindValue(0, ultima);
         archivio.exec(*q);
         bool stessa = q->next();
@@ -284,7 +288,7 @@ void TDmTransitoCoge::marcaPeriodo(store::Connection &archivio, const QDate &dal
             throw rifiuta(QStringLiteral("una riga scritta nel file è stata cancellata nel frattempo"));
     }
     // The marking statement of the period, kept to the lines the selection could read.
-    const auto q = archivio.prepare(QStringLiteral("UPDATE %1 SET Flag = 1 WHERE DataRegistrazione BETWEEN ? AND ? "
+    const auto q = archivio.prepare(AGENCY_SQL("UPDATE %1 SET Flag = 1 WHERE DataRegistrazione BETWEEN ? AND ? "
                                                    "AND Flag = 0 AND %2 <= ?")
                                         .arg(coge, identita));
     archivio.bindAll(*q, {archivio.dialect().dateTimeParam(QDateTime(dal, QTime(0, 0))),

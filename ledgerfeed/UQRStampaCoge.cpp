@@ -7,12 +7,14 @@
 #include "platform/report/ReportPreview.h"
 #include "shared/Stile.h"
 #include "store/Field.h"
+#include "store/agency/Fields.h"
 
 namespace {
 
 using platform::report::Band;
 using platform::report::BandKind;
 using platform::report::PrintContext;
+using namespace store::agency;
 
 const QString kImporto = QStringLiteral("#,##0.00");
 
@@ -71,12 +73,12 @@ TQRStampaCoge::TQRStampaCoge(TDmTransitoCoge &dm, QObject *parent)
     const QFont dettaglio = arialPunti(8);
 
     // A field of the current line in the form its column shows.
-    auto colonna = [&q](const char *campo, QString (*forma)(const store::Field &)) {
-        return [&q, nome = QString::fromLatin1(campo), forma](const PrintContext &) { return forma(q.fieldByName(nome)); };
+    auto colonna = [&q](Name campo, QString (*forma)(const store::Field &)) {
+        return [&q, nome = campo.toString(), forma](const PrintContext &) { return forma(q.fieldByName(nome)); };
     };
-    auto testo = [&](const char *campo) { return colonna(campo, &comeTesto); };
-    auto data = [&](const char *campo) { return colonna(campo, &comeData); };
-    auto importo = [&](const char *campo) { return colonna(campo, &comeImporto); };
+    auto testo = [&](Name campo) { return colonna(campo, &comeTesto); };
+    auto data = [&](Name campo) { return colonna(campo, &comeData); };
+    auto importo = [&](Name campo) { return colonna(campo, &comeImporto); };
     auto somma = [&r](int indice) {
         return [&r, indice](const PrintContext &) { return platform::Regional::current().formatFloat(kImporto, r.sum(indice)); };
     };
@@ -132,31 +134,31 @@ TQRStampaCoge::TQRStampaCoge(TDmTransitoCoge &dm, QObject *parent)
     // headings are.
     riga.fittedField(0.5, su, 5.6, [](const PrintContext &c) { return QString::number(c.detailCount); }, dettaglio,
                      Qt::AlignRight)
-        .field(8.5, su, 6.1, testo("Cassa"), dettaglio, Qt::AlignHCenter)
-        .field(16.9, su, 13.5, testo("NumeroRegistrazione"), dettaglio, Qt::AlignRight)
-        .field(32.8, su, 18.3, data("DataRegistrazione"), dettaglio, Qt::AlignRight)
-        .field(52.9, su, 8.7, testo("Causale"), dettaglio)
-        .field(63.5, su, 69.8, testo("DescrizioneCausale"), dettaglio)
-        .field(63.2, giu, 0, testo("DescrizioneAggiuntiva"), dettaglio)
-        .field(138.1, su, 15.9, testo("Conto"), dettaglio)
-        .field(138.1, giu, 15.9, testo("Contropartita"), dettaglio)
-        .field(159.3, 1.6, 5.6, testo("DaAvConto"), dettaglio, Qt::AlignHCenter)
-        .field(168.5, su, 22.8, importo("ImportoEntrata"), dettaglio, Qt::AlignRight)
-        .field(168.3, giu, 23.0, importo("ImportoUscita"), dettaglio, Qt::AlignRight)
-        .field(193.9, su, 22.8, importo("Varie"), dettaglio, Qt::AlignRight)
-        .field(218.8, su, 5.6, testo("Abbuono"), dettaglio, Qt::AlignHCenter)
-        .field(226.7, su, 24.1, testo("NumeroDocumento"), dettaglio)
-        .field(226.7, giu, 24.1, testo("Riferimento"), dettaglio)
-        .field(252.4, su, 19.3, data("DataDocumento"), dettaglio)
-        .field(258.8, 4.8, 0, testo("Anno"), dettaglio);
+        .field(8.5, su, 6.1, testo(kCassa), dettaglio, Qt::AlignHCenter)
+        .field(16.9, su, 13.5, testo(kNumeroRegistrazione), dettaglio, Qt::AlignRight)
+        .field(32.8, su, 18.3, data(kDataRegistrazione), dettaglio, Qt::AlignRight)
+        .field(52.9, su, 8.7, testo(kCausale), dettaglio)
+        .field(63.5, su, 69.8, testo(kDescrizioneCausale), dettaglio)
+        .field(63.2, giu, 0, testo(kDescrizioneAggiuntiva), dettaglio)
+        .field(138.1, su, 15.9, testo(kConto), dettaglio)
+        .field(138.1, giu, 15.9, testo(kContropartita), dettaglio)
+        .field(159.3, 1.6, 5.6, testo(kDaAvConto), dettaglio, Qt::AlignHCenter)
+        .field(168.5, su, 22.8, importo(kImportoEntrata), dettaglio, Qt::AlignRight)
+        .field(168.3, giu, 23.0, importo(kImportoUscita), dettaglio, Qt::AlignRight)
+        .field(193.9, su, 22.8, importo(kVarie), dettaglio, Qt::AlignRight)
+        .field(218.8, su, 5.6, testo(kAbbuono), dettaglio, Qt::AlignHCenter)
+        .field(226.7, su, 24.1, testo(kNumeroDocumento), dettaglio)
+        .field(226.7, giu, 24.1, testo(kRiferimento), dettaglio)
+        .field(252.4, su, 19.3, data(kDataDocumento), dettaglio)
+        .field(258.8, 4.8, 0, testo(kAnno), dettaglio);
 
     // The totals, once after the last line.
-    auto valore = [&q](const char *campo) {
-        return [&q, nome = QString::fromLatin1(campo)] { return q.fieldByName(nome).asFloat(); };
+    auto valore = [&q](Name campo) {
+        return [&q, nome = campo.toString()] { return q.fieldByName(nome).asFloat(); };
     };
-    const int entrate = r.addSum(valore("ImportoEntrata"));
-    const int uscite = r.addSum(valore("ImportoUscita"));
-    const int varie = r.addSum(valore("Varie"));
+    const int entrate = r.addSum(valore(kImportoEntrata));
+    const int uscite = r.addSum(valore(kImportoUscita));
+    const int varie = r.addSum(valore(kVarie));
     Band &totali = r.addBand(BandKind::Summary, 13.2);
     totali.setFramed(true);
     totali.text(134.7, 1.6, 0, QStringLiteral("Totale Entrate"), grassetto)

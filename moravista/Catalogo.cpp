@@ -6,9 +6,11 @@
 #include "platform/Shell.h"
 
 #include "store/Table.h"
+#include "store/agency/Fields.h"
 
 namespace moravista {
 
+using namespace store::agency;
 namespace {
 
 Voce avvia(const char *finestra, const char *barra, const char *programma,
@@ -132,7 +134,7 @@ bool CogeAttivo(store::Table &age)
     // Another program may have changed the switch since the last look.
     age.refresh();
     age.first();
-    return age.fieldByName(QStringLiteral("FlagCoge")).asString() != u"NO";
+    return age.fieldByName(kFlagCoge).asString() != u"NO";
 }
 
 bool CogeAttivo()
@@ -140,7 +142,7 @@ bool CogeAttivo()
     store::Table age;
     age.setObjectName(QStringLiteral("age"));
     age.setDatabaseName(QStringLiteral("Lombrivo"));
-    age.setTableName(QStringLiteral("IntestazioneAgenzia.DB"));
+    age.setTableName(kIntestazioneAgenzia + QStringLiteral(".DB"));
     return CogeAttivo(age);
 }
 

@@ -15,6 +15,7 @@
 #include "platform/WindowFrame.h"
 
 #include "store/Table.h"
+#include "store/agency/Fields.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -27,6 +28,7 @@ using moravista::Azione;
 using moravista::Gruppo;
 using moravista::Pannello;
 using moravista::Voce;
+using store::agency::kIntestazioneAgenzia;
 
 namespace {
 
@@ -161,7 +163,7 @@ TFrmMenuGenerale::TFrmMenuGenerale(QWidget *parent)
     age = std::make_unique<store::Table>();
     age->setObjectName(QStringLiteral("age"));
     age->setDatabaseName(QStringLiteral("Lombrivo"));
-    age->setTableName(QStringLiteral("IntestazioneAgenzia.DB"));
+    age->setTableName(kIntestazioneAgenzia + QStringLiteral(".DB"));
     ff = new moravista::TFormat(this);
     ff->setObjectName(QStringLiteral("ff"));
     // The version goes behind the designed caption, which the component keeps.

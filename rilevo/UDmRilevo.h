@@ -1,32 +1,37 @@
 #pragma once
 
-#include "rilevo/RilevoView.h"
-#include "shared/AliasEd.h"
+#include "rilevo/HistoricalMarks.h"
+#include "rilevo/Lookups.h"
+#include "rilevo/RegistrationSummary.h"
+#include "rilevo/Reversal.h"
 #include "store/DataSource.h"
 #include "store/Database.h"
 #include "store/Query.h"
 #include "store/Table.h"
 
-#include <QDate>
 #include <QObject>
 #include <QStringList>
 
 #include <optional>
 
-// The viewer's data module: the browser of registrations with its five detail views, the
-// code tables of the search, the two totals queries, and the live tables the reversal
-// writes. It chooses the archive when it is created and recomputes the totals after
-// every move of the browser.
-class TDmRilevo : public QObject {
+// The viewer's data module: the browser of registrations with its five detail views and
+// the two totals queries. It chooses the archive when it is created, recomputes the
+// current registration's totals after every move and publishes them (`summaryChanged`)
+// for whoever shows them. Its other jobs are parts of their own: the code tables of the
+// search (rilevo::Lookups), the reversal (rilevo::Reversal) and the historical archive's
+// marks (rilevo::HistoricalMarks).
+class TDmRilevo : public QObject, public rilevo::Lookups {
     Q_OBJECT
 public:
     // `arguments` are the program's command-line parameters (without the program name).
+    // Reversals are booked on the operating desk of the agency header, read here.
     explicit TDmRilevo(const QStringList &arguments, QObject *parent = nullptr);
+    // The same, booking reversals on `cassaOperativa` instead.
+    TDmRilevo(const QStringList &arguments, int cassaOperativa, QObject *parent = nullptr);
     ~TDmRilevo() override;
 
-    void setView(RilevoView *view) { m_view = view; }
-    RilevoView *view() const { return m_view; }
     bool storico() const { return m_storico; }
+    int NumeroCassa() const { return m_storno->cassaOperativa(); }
 
     // Opens the detail tables and then the browser (opening an open one changes nothing).
     void ApriTabelle();
@@ -36,41 +41,27 @@ public:
     void TbMovimentiCalcFields();
     void TbColonneCalcFields();
 
-    // The key of a registration.
-    struct Chiave {
-        int cassa = 0;
-        int numero = 0;
-        QDate data;
-    };
+    // The totals, drawer and pages of the current registration, as last published.
+    const rilevo::RegistrationSummary &summary() const { return m_summary; }
 
-    // What a reversal did, for the caller to show (the data module shows no box): refused,
-    // with the message, when the registration changed since it was shown; otherwise the
-    // new registration's key and the warnings (the historical archive's marks left for
-    // later).
-    struct EsitoStorno {
-        enum class Stato { Stornata, GiaStornata, EStorno, RiportoSaldi, Scomparsa };
-        Stato stato = Stato::Stornata;
-        QString rifiuto;
-        Chiave nuova;
-        QStringList avvisi;
-    };
+    using Chiave = rilevo::Chiave;
+    using EsitoStorno = rilevo::EsitoStorno;
 
-    // The reversal of the browser's current registration, all or nothing: every write to
-    // the live archive happens in one transaction, the desk counter included, and the
-    // checks of the button are made again inside it, under the archive's write lock.
+    // The reversal of the browser's current registration, all or nothing (see
+    // rilevo::Reversal); afterwards the browser shows the archive as it now is and the
+    // historical archive's marks are made.
     EsitoStorno StornaRegistrazione();
-    void StornaCoge(int cassaStornata, int numeroStornato, int cassaNuova, int numeroNuovo,
-                    const QDate &dataNuova, const QDate &dataStornata, const QString &descrizione);
-    // Why the registration a dataset stands on cannot be reversed (already reversed, a
-    // reversal itself, the carry-forward), with the warning's text; none when it can.
-    static std::optional<EsitoStorno> Rifiuto(const store::DataSet &registrazione);
+    // Why the registration a dataset stands on cannot be reversed; none when it can.
+    static std::optional<EsitoStorno> Rifiuto(const store::DataSet &registrazione)
+    {
+        return rilevo::Reversal::rifiuto(registrazione);
+    }
     // Gives the titles of the historical archive the Esito that reversals could not give
-    // them at the time (kept in EsitiInSospeso of the live archive): each one made is
-    // forgotten, each one that fails again comes back as a warning and stays for later.
-    // `registrati`, when given, counts the marks made.
-    QStringList CompletaEsitiStorico(int *registrati = nullptr);
+    // them at the time: each one made is forgotten, each one that fails again comes back
+    // as a warning and stays for later. `registrati`, when given, counts the marks made.
+    QStringList CompletaEsitiStorico(int *registrati = nullptr) { return m_esiti.completa(registrati); }
     // How many such marks are waiting.
-    int EsitiSospesi();
+    int EsitiSospesi() { return m_esiti.sospesi(); }
     // The warnings of the marks tried when the module was created (it shows no box: its
     // owner may).
     QStringList AvvisiApertura;
@@ -80,51 +71,35 @@ public:
     store::Database Database;
     store::Table TbMovimenti, TbColonne, TbFinanziario, TbCassetto, TbAssegni, TbTitoli;
     store::Query QSaldo, QSquadratura;
-    // Datasets on the live archive.
-    store::Table TbCausali, LeCausali, TbZone, TbProduttori, TbAgenzia;
-    store::Table TbM2, TbCol2, TbF2, TbCoge;
-    store::Query QCoge;
-    store::Table Anticipi;
-    // The historical archive's marks left for later (live archive).
-    store::Table TbSospesi;
-    TAliasEditor Lalias;
+    // The agency header of the live archive.
+    store::Table TbAgenzia;
 
     store::DataSource DsMovimenti, DsColonne, dsFinanziario, DsCassetto, DsAssegni, DsTitoli;
-    store::DataSource dsCausali, DsZone, dsProduttori;
 
     double ValoreEuro = 0.0;
     double SaldoColonne = 0.0;
     double TotaleGCF = 0.0;
     double Squadratura = 0.0;
 
-private:
-    void DmRilevoCreate(const QStringList &arguments);
-    void aggiungiIdxRilevo();
-    void segnaAnticipo(const QString &alias, const QString &polizza, const QString &quietanza,
-                       const QString &esito = QStringLiteral("A"));
-    void riallinea();
-    // The steps of the reversal, in their order.
-    struct LettureSottoBlocco {
-        std::optional<EsitoStorno> rifiuto; // the registration cannot be reversed (any more)
-        Chiave nuova;                       // otherwise the new registration's key
-    };
-    LettureSottoBlocco leggiSottoBlocco(store::Connection &archivio, const Chiave &stornata, int cassa);
-    QString scriviRegistrazione(const Chiave &nuova, const Chiave &stornata);
-    void segnaStornata(int numeroNuovo);
-    void copiaColonne(const Chiave &nuova, const QString &descrizione);
-    void copiaFinanziario(const Chiave &nuova);
-    void cancellaAssegniETitoli();
-    void chiudiTabelleStorno();
-    void setText(RilevoView::Text which, const QString &text);
-    // The parts of the after-move event: texts and totals back to zero, drawer and pages,
-    // the column balance (QSaldo), the financial total (QSquadratura, lire in euro).
-    void azzeraTotali();
-    void mostraCassettoEPagine();
-    void chiaveRegistrazione(store::Query &q);
-    double calcolaSaldoColonne();
-    double calcolaTotaleFinanziario();
+Q_SIGNALS:
+    // After every move of the browser, and after a reversal.
+    void summaryChanged(const rilevo::RegistrationSummary &summary);
 
-    RilevoView *m_view = nullptr;
+private:
+    TDmRilevo(const QStringList &arguments, std::optional<int> cassaOperativa, QObject *parent);
+    void DmRilevoCreate(const QStringList &arguments, std::optional<int> cassaOperativa);
+    void aggiungiIdxRilevo();
+    void riallinea();
+    // The parts of the after-move event: the drawer and pages, the column balance
+    // (QSaldo), the financial total (QSquadratura, lire in euro).
+    void cassettoEPagine(rilevo::RegistrationSummary &s);
+    void chiaveRegistrazione(store::Query &q);
+    void saldoColonne(rilevo::RegistrationSummary &s);
+    double totaleFinanziario();
+
+    rilevo::HistoricalMarks m_esiti;
+    std::optional<rilevo::Reversal> m_storno;
+    rilevo::RegistrationSummary m_summary;
     bool m_storico = false;
     bool m_avvisoCambio = false; // the missing-rate warning is given once per run
 };

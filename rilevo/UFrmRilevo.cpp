@@ -182,15 +182,13 @@ TFrmRilevo::TFrmRilevo(TDmRilevo &dm, QWidget *parent)
         g->OnKeyDown = formKeyDown;
     GrigliaBanche->OnKeyDown = formKeyDown;
 
-    m_dm.setView(this);
+    connect(&m_dm, &TDmRilevo::summaryChanged, this, &TFrmRilevo::mostraRiepilogo);
     FormCreate();
     Timer1->start();
 }
 
 TFrmRilevo::~TFrmRilevo()
 {
-    if (m_dm.view() == this)
-        m_dm.setView(nullptr);
 }
 
 // --- layout ----------------------------------------------------------------------------------
@@ -477,42 +475,33 @@ void TFrmRilevo::creaPulsanti()
     }
 }
 
-// --- what the data module writes ------------------------------------------------------------
+// --- what the data module publishes ----------------------------------------------------------
 
-QLabel *TFrmRilevo::testo(Text which) const
+void TFrmRilevo::mostraRiepilogo(const rilevo::RegistrationSummary &riepilogo)
 {
-    switch (which) {
-    case Text::edEntrate: return edEntrate;
-    case Text::edUscite: return edUscite;
-    case Text::edTotale: return edTotale;
-    case Text::TotColonne: return TotColonne;
-    case Text::edSQColonne: return edSQColonne;
-    case Text::stTotale: return stTotale;
-    case Text::edCassa: return edCassa;
-    case Text::edRag: return edRag;
-    case Text::edDistinta: return edDistinta;
-    }
-    return nullptr;
+    const rilevo::SummaryTexts testi = rilevo::summaryTexts(riepilogo);
+    edEntrate->setText(testi.entrate);
+    edUscite->setText(testi.uscite);
+    edTotale->setText(testi.saldo);
+    TotColonne->setText(testi.totaleColonne);
+    edSQColonne->setText(testi.squadratura);
+    stTotale->setText(testi.totaleGCF);
+    edCassa->setText(testi.cassa);
+    edRag->setText(testi.ragioneria);
+    edDistinta->setText(testi.distinta);
+    mostraPagina(Assegni, riepilogo.assegni);
+    mostraPagina(Colonne, riepilogo.colonne);
+    mostraPagina(Titoli, riepilogo.titoli);
+    PaginaChange();
 }
 
-void TFrmRilevo::setText(Text which, const QString &text)
+void TFrmRilevo::mostraPagina(QWidget *pagina, bool visibile)
 {
-    testo(which)->setText(text);
-}
-
-QString TFrmRilevo::text(Text which) const
-{
-    return testo(which)->text();
-}
-
-void TFrmRilevo::setPageVisible(Page page, bool visible)
-{
-    QWidget *w = page == Page::Colonne ? Colonne : page == Page::Titoli ? Titoli : Assegni;
-    // Only a change: the page control lays itself out and repaints at every call, and the
-    // data module calls this after every move.
-    const int i = Pagina->indexOf(w);
-    if (Pagina->isTabVisible(i) != visible)
-        Pagina->setTabVisible(i, visible);
+    // Only a change: the page control lays itself out and repaints at every call, and
+    // this comes after every move.
+    const int i = Pagina->indexOf(pagina);
+    if (Pagina->isTabVisible(i) != visibile)
+        Pagina->setTabVisible(i, visibile);
 }
 
 QWidget *TFrmRilevo::pagina(int tag) const

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rilevo/RilevoView.h"
+#include "rilevo/RegistrationSummary.h"
 #include "shared/FinestraCassa.h"
 #include "shared/controls/PageControl.h"
 
@@ -19,9 +19,9 @@ class TPanel;
 // The viewer's main window: the header of the current registration, five pages (the
 // registrations found, their column lines, titles, financial lines and cheques), the
 // legend of the page keys, the search and reversal buttons and the desk status bar. It
-// shows the search at its first activation; the data module writes the totals, the
-// drawer texts and the pages' visibility into it after every move.
-class TFrmRilevo : public FinestraCassa, public RilevoView {
+// shows the search at its first activation; after every move it shows the totals, the
+// drawer and the pages that the data module publishes.
+class TFrmRilevo : public FinestraCassa {
     Q_OBJECT
 public:
     explicit TFrmRilevo(TDmRilevo &dm, QWidget *parent = nullptr);
@@ -45,12 +45,10 @@ public:
     bool PrimaAttivazione = true;
     QString LegendaMovimenti, LegendaColonne, LegendaTitoli, LegendaGCF, LegendaAssegni;
 
-    // What the data module sees of the window.
-    void setText(Text which, const QString &text) override;
-    QString text(Text which) const override;
-    void setPageVisible(Page page, bool visible) override;
-    void PaginaChange() override;
-    int NumeroCassa() const override { return m_numeroCassa; }
+    // The current registration's totals, drawer and pages, as the data module publishes them.
+    void mostraRiepilogo(const rilevo::RegistrationSummary &riepilogo);
+    void PaginaChange();
+    int NumeroCassa() const { return m_numeroCassa; }
 
     // The page with that tag (1 Movimenti … 5 Assegni), and its tab's visibility.
     QWidget *pagina(int tag) const;
@@ -81,7 +79,7 @@ private:
     void creaGCF();
     void creaAssegni();
     void creaPulsanti();
-    QLabel *testo(Text which) const;
+    void mostraPagina(QWidget *pagina, bool visibile);
     // Shows the search dialog modally.
     void ricerca();
 

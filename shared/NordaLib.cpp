@@ -14,6 +14,8 @@
 #include "store/Error.h"
 #include "store/Query.h"
 #include "store/Table.h"
+#include "store/agency/Fields.h"
+#include "store/agency/Sql.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,6 +24,7 @@
 #include <limits>
 
 using platform::Dialogs;
+using namespace store::agency;
 
 namespace {
 
@@ -39,13 +42,20 @@ struct ChiusuraTabella {
 
 QString campoContatore(int cassa)
 {
+    switch (cassa) {
+    case 1: return kNumRegCassa1;
+    case 2: return kNumRegCassa2;
+    case 3: return kNumRegCassa3;
+    case 4: return kNumRegCassa4;
+    case 9: return kNumRegCassa9;
+    }
+    // No such counter: the header's table says so, naming it.
     return QStringLiteral("NumRegCassa") + QString::number(cassa);
 }
 
 QString campoData(int cassa)
 {
-    return (cassa == 4 || cassa == 9) ? QStringLiteral("DataCassa") + QString::number(cassa)
-                                      : QStringLiteral("DataDiLavoro");
+    return cassa == 4 ? kDataCassa4 : cassa == 9 ? kDataCassa9 : kDataDiLavoro;
 }
 
 [[noreturn]] void intestazioneDanneggiata(int cassa, const QString &problema)
@@ -62,7 +72,7 @@ int ultimoNumeroUsato(store::Table &tabella, int cassa)
     store::Query q;
     q.setObjectName(QStringLiteral("QUltimoNumero"));
     q.setDatabaseName(tabella.databaseName());
-    q.setSql({QStringLiteral("Select Max(NumeroRegistrazione) as Ultimo From Movimenti where Cassa = :Cassa")});
+    q.setSql({AGENCY_SQL("Select Max(NumeroRegistrazione) as Ultimo From Movimenti where Cassa = :Cassa")});
     q.paramByName(QStringLiteral("Cassa")).setAsInteger(cassa);
     q.open();
     store::Field &ultimo = q.fieldByName(QStringLiteral("Ultimo"));

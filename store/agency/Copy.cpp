@@ -1,5 +1,6 @@
 #include "store/agency/Copy.h"
 #include "store/agency/Schema.h"
+#include "store/agency/Fields.h"
 #include "store/Connection.h"
 #include "store/Database.h"
 #include "store/Error.h"
@@ -11,6 +12,8 @@
 #include <memory>
 
 namespace store {
+
+using namespace agency;
 
 namespace {
 
@@ -100,7 +103,7 @@ QList<CopiedTable> copyArchive(Connection &from, Connection &to, bool replace)
     if (&from == &to || from.archiveIdentity() == to.archiveIdentity())
         throw CopyRefused(QStringLiteral("%1 e %2 sono lo stesso archivio").arg(from.archiveLabel(), to.archiveLabel()));
     const QStringList sources = archiveTables(from);
-    if (!from.findTable(QStringLiteral("Movimenti")))
+    if (!from.findTable(kMovimenti))
         throw DatabaseError(QStringLiteral("L'archivio %1 non contiene le tabelle dell'agenzia").arg(from.url()));
 
     // The source is read inside a transaction of its own, so that no desk changes it
@@ -117,7 +120,7 @@ QList<CopiedTable> copyArchive(Connection &from, Connection &to, bool replace)
     }
     // Checked under the target's write lock: another copy may have filled it.
     const ArchiveKind kind = archiveKind(from);
-    if (!to.findTable(QStringLiteral("Movimenti"))) {
+    if (!to.findTable(kMovimenti)) {
         createSchema(to, kind == ArchiveKind::Historical);
     } else {
         // The historical archive holds the registrations only: in place of the live one

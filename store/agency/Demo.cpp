@@ -57,6 +57,7 @@
 
 #include "store/agency/Demo.h"
 #include "store/agency/DemoData.h"
+#include "store/agency/Fields.h"
 #include "store/Connection.h"
 #include "store/Database.h"
 #include "store/Error.h"
@@ -70,6 +71,7 @@
 namespace store {
 
 using namespace demo;
+using namespace agency;
 
 namespace {
 
@@ -126,31 +128,31 @@ QVariant blankIfZero(int n)
 
 void writeRegistrations(Connection &c, const std::vector<Reg> &regs, bool withLedger)
 {
-    Writer mov(c, QStringLiteral("Movimenti"),
-               {"Cassa", "NumeroRegistrazione", "DataRegistrazione", "Agente", "Zona", "CausaleMastrino",
-                "CausaleC", "TotaleOperazione", "ImpR", "AliR", "DataOperazione", "OraOperazione",
-                "DescrizioneOperazione", "Storno", "MovimentoStornato", "Stornato", "MovimentoCheStorna"});
-    Writer col(c, QStringLiteral("Colonne"),
-               {"Cassa", "NumeroRegistrazione", "DataRegistrazione", "Colonna", "Polizza", "Quietanza",
-                "DescrizioneOperazione", "ColonnaEntrata", "ColonnaUscita", "Spef", "CausaleMastrino"});
-    Writer fin(c, QStringLiteral("Finanziario"),
-               {"Cassa", "NumeroRegistrazione", "DataRegistrazione", "ABICAB", "NumeroCC", "Ragioneria",
-                "DataValuta", "DataEC", "CausaleMastrino", "ContanteLire", "ContanteEuro", "AssegnoLire",
-                "AssegnoEuro"});
-    Writer ass(c, QStringLiteral("Assegni"),
-               {"Cassa", "NumeroRegistrazione", "DataRegistrazione", "ABI", "CAB", "NumeroAssegno",
-                "FlagDistinta", "TipoPagamento", "DataAssegno", "Banca", "Filiale", "ImportoLire",
-                "ImportoEuro"});
-    Writer tit(c, QStringLiteral("Titoli"),
-               {"Premio", "Cassa", "NumeroRegistrazione", "DataRegistrazione", "Polizza", "Quietanza", "Ramo",
-                "Scadenza", "Zona", "DataIncasso", "Mora", "NumeroIP", "Cognome", "R23", "Esito"});
+    Writer mov(c, kMovimenti,
+               {kCassa, kNumeroRegistrazione, kDataRegistrazione, kAgente, kZona, kCausaleMastrino,
+                kCausaleC, kTotaleOperazione, kImpR, kAliR, kDataOperazione, kOraOperazione,
+                kDescrizioneOperazione, kStorno, kMovimentoStornato, kStornato, kMovimentoCheStorna});
+    Writer col(c, kColonne,
+               {kCassa, kNumeroRegistrazione, kDataRegistrazione, kColonna, kPolizza, kQuietanza,
+                kDescrizioneOperazione, kColonnaEntrata, kColonnaUscita, kSpef, kCausaleMastrino});
+    Writer fin(c, kFinanziario,
+               {kCassa, kNumeroRegistrazione, kDataRegistrazione, kABICAB, kNumeroCC, kRagioneria,
+                kDataValuta, kDataEC, kCausaleMastrino, kContanteLire, kContanteEuro, kAssegnoLire,
+                kAssegnoEuro});
+    Writer ass(c, kAssegni,
+               {kCassa, kNumeroRegistrazione, kDataRegistrazione, kABI, kCAB, kNumeroAssegno,
+                kFlagDistinta, kTipoPagamento, kDataAssegno, kBanca, kFiliale, kImportoLire,
+                kImportoEuro});
+    Writer tit(c, kTitoli,
+               {kPremio, kCassa, kNumeroRegistrazione, kDataRegistrazione, kPolizza, kQuietanza, kRamo,
+                kScadenza, kZona, kDataIncasso, kMora, kNumeroIP, kCognome, kR23, kEsito});
     std::optional<Writer> coge;
     if (withLedger)
-        coge.emplace(c, QStringLiteral("Coge"),
-                     QStringList{"Cassa", "NumeroRegistrazione", "DataRegistrazione", "Riga", "Conto",
-                                 "NumeroDocumento", "DataDocumento", "Riferimento", "Anno", "Causale",
-                                 "DescrizioneCausale", "DescrizioneAggiuntiva", "DaAvConto", "DaAvContropartita",
-                                 "ImportoEntrata", "ImportoUscita", "Contropartita", "Abbuono", "Varie", "Flag"});
+        coge.emplace(c, kCoge,
+                     QStringList{kCassa, kNumeroRegistrazione, kDataRegistrazione, kRiga, kConto,
+                                 kNumeroDocumento, kDataDocumento, kRiferimento, kAnno, kCausale,
+                                 kDescrizioneCausale, kDescrizioneAggiuntiva, kDaAvConto, kDaAvContropartita,
+                                 kImportoEntrata, kImportoUscita, kContropartita, kAbbuono, kVarie, kFlag});
 
     for (const Reg &r : regs) {
         const QVariantList key{r.cassa, r.numero, r.date};
@@ -190,29 +192,29 @@ void writeAgency(Connection &c, const std::vector<Reg> &regs, const Period &p)
         if (!lastDate[size_t(r.cassa)].isValid() || lastDate[size_t(r.cassa)] < r.date)
             lastDate[size_t(r.cassa)] = r.date;
     }
-    Writer head(c, QStringLiteral("IntestazioneAgenzia"),
-                {"MastroContoAgenti", "AnnoDiLavoro", "CassaOperativa", "CodiceAgente", "DescrizioneAG",
-                 "Indirizzo", "Citta", "CAP", "Provincia", "CodFisc", "PIva", "FlagLettore", "PortaCom",
-                 "FlagCoge", "NumRegCassa1", "NumRegCassa3", "NumRegCassa4", "DataCassa4", "DataCassa9",
-                 "NumRegCassa9", "DataDiLavoro", "NumRegCassa2", "ValoreEuro"});
+    Writer head(c, kIntestazioneAgenzia,
+                {kMastroContoAgenti, kAnnoDiLavoro, kCassaOperativa, kCodiceAgente, kDescrizioneAG,
+                 kIndirizzo, kCitta, kCAP, kProvincia, kCodFisc, kPIva, kFlagLettore, kPortaCom,
+                 kFlagCoge, kNumRegCassa1, kNumRegCassa3, kNumRegCassa4, kDataCassa4, kDataCassa9,
+                 kNumRegCassa9, kDataDiLavoro, kNumRegCassa2, kValoreEuro});
     const QDate agencyDate = std::max({lastDate[1], lastDate[2], lastDate[3]});
     head.add({kMastroAgenti, QString::number(p.year), 1, QStringLiteral("0412"),
               QStringLiteral("AGENZIA GENERALE DI CREMONA"), QStringLiteral("CORSO GARIBALDI, 48"),
               QStringLiteral("CREMONA"), QStringLiteral("26100"), QStringLiteral("CR"),
               QStringLiteral("02847350192"), QStringLiteral("02847350192"), QStringLiteral("NO"), 1,
               QStringLiteral("SI"), last[1], last[3], last[4], lastDate[4], lastDate[9], last[9], agencyDate,
-              last[2], kValoreEuro});
+              last[2], kCambioLire});
 
-    Writer causali(c, QStringLiteral("CausaliMastrino"), {"Causale", "Descrizione"});
+    Writer causali(c, kCausaliMastrino, {kCausale, kDescrizione});
     for (const Code &k : kCausali)
         causali.add({QString::fromLatin1(k.code), QString::fromLatin1(k.text)});
-    Writer colonne(c, QStringLiteral("DsColonne"), {"Colonna", "Descrizione"});
-    for (const Code &k : kColonne)
+    Writer colonne(c, kDsColonne, {kColonna, kDescrizione});
+    for (const Code &k : kDescrizioniColonne)
         colonne.add({QString::fromLatin1(k.code), QString::fromLatin1(k.text)});
-    Writer zone(c, QStringLiteral("Zone"), {"CodiceZona", "Descrizione"});
-    for (const Zone &z : kZone)
+    Writer zone(c, kZone, {kCodiceZona, kDescrizione});
+    for (const Zone &z : kZoneAgenzia)
         zone.add({z.code, QString::fromLatin1(z.name)});
-    Writer prod(c, QStringLiteral("Produttori"), {"Codice", "Nominativo"});
+    Writer prod(c, kProduttori, {kCodice, kNominativo});
     for (const Producer &pr : kProducers)
         prod.add({pr.code, QString::fromLatin1(pr.name)});
 }
@@ -225,7 +227,7 @@ void fillDemo(Connection &c, bool historical, int year)
         throw DatabaseError(QStringLiteral("Anno dei dati dimostrativi non valido: %1").arg(year));
     JoinedTransaction tx(c);
     {
-        QSqlQuery &q = c.statement(QStringLiteral("SELECT COUNT(*) FROM %1").arg(c.resolveTable(QStringLiteral("Movimenti"))));
+        QSqlQuery &q = c.statement(QStringLiteral("SELECT COUNT(*) FROM %1").arg(c.resolveTable(kMovimenti)));
         c.exec(q);
         const int rows = q.next() ? q.value(0).toInt() : 0;
         q.finish();

@@ -21,7 +21,7 @@ namespace store::demo {
 
 using Cents = qint64;
 
-inline constexpr double kValoreEuro = 1936.27;
+inline constexpr double kCambioLire = 1936.27;
 
 // --- deterministic choices ----------------------------------------------------------------
 // splitmix64 and our own mapping to ranges: the standard distributions differ between
@@ -73,7 +73,7 @@ inline double euro(Cents c) { return double(c) / 100.0; }
 // The euro value of lira amounts, rounded to the cent the way the viewer rounds it.
 inline Cents lireToCents(qint64 lire)
 {
-    return Cents(std::llround(platform::roundDecimal(double(lire) / kValoreEuro, 2) * 100.0));
+    return Cents(std::llround(platform::roundDecimal(double(lire) / kCambioLire, 2) * 100.0));
 }
 
 inline QString num(qint64 n, int width = 0)
@@ -103,7 +103,7 @@ inline constexpr Code kCausali[] = {
     {"MO50", "MOVIMENTI DIVERSI"},
 };
 
-inline constexpr Code kColonne[] = {
+inline constexpr Code kDescrizioniColonne[] = {
     {"AGEN", "AGENTI C/ANTICIPI"},
     {"DIRE", "DIREZIONE C/RIMESSE"},
     {"PREM", "PREMI INCASSATI"},
@@ -117,7 +117,7 @@ struct Zone {
     int code;
     const char *name;
 };
-inline constexpr Zone kZone[] = {
+inline constexpr Zone kZoneAgenzia[] = {
     {1, "CREMONA CENTRO"}, {2, "CREMONA PERIFERIA"}, {3, "CASALMAGGIORE"},
     {4, "SORESINA"},       {5, "PIZZIGHETTONE"},     {6, "CREMA"},
 };

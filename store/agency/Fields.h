@@ -18,6 +18,7 @@ namespace store::agency {
 // QString over the literal itself (as QStringLiteral does), with nothing allocated.
 class Name {
 public:
+    constexpr Name() = default; // empty
     template <std::size_t N>
     consteval explicit Name(const char16_t (&text)[N]) : m_text(text), m_size(N - 1) {}
 
@@ -30,10 +31,11 @@ public:
     constexpr std::u16string_view text() const { return {m_text, std::size_t(m_size)}; }
 
     friend constexpr bool operator==(Name a, Name b) { return a.text() == b.text(); }
+    friend bool operator==(const QString &s, Name n) { return s == n.view(); }
 
 private:
-    const char16_t *m_text;
-    qsizetype m_size;
+    const char16_t *m_text = u"";
+    qsizetype m_size = 0;
 };
 
 // The lists below are the only place the names are spelt; each one becomes a constant

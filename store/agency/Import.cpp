@@ -1,4 +1,5 @@
 #include "store/agency/Import.h"
+#include "store/agency/Fields.h"
 #include "store/agency/Copy.h"
 #include "store/agency/Paradox.h"
 #include "store/agency/Schema.h"
@@ -18,6 +19,8 @@
 
 namespace store {
 
+using namespace agency;
+
 namespace {
 
 using P = ParadoxTable;
@@ -31,20 +34,20 @@ constexpr qint32 kDayMs = 24 * 60 * 60 * 1000;
 // folder has them.
 bool mayBeAbsent(const QString &table)
 {
-    return table == u"DsColonne";
+    return table == kDsColonne;
 }
 
 // The archive's own tables, never in a folder of Paradox tables.
 bool archiveOnly(const QString &table)
 {
-    return table == u"EsitiInSospeso" || table == u"TransitiInCorso";
+    return table == kEsitiInSospeso || table == kTransitiInCorso;
 }
 
 // Codes whose kind the agency's other programs chose: any whole number, or a text of
 // digits.
 bool openKind(const QString &table, const QString &field)
 {
-    return (table == u"Zone" && field == u"CodiceZona") || (table == u"Produttori" && field == u"Codice");
+    return (table == kZone && field == kCodiceZona) || (table == kProduttori && field == kCodice);
 }
 
 QList<int> acceptedKinds(const QString &table, const FieldDef &f)
@@ -55,7 +58,7 @@ QList<int> acceptedKinds(const QString &table, const FieldDef &f)
     case FieldKind::String: return {P::Alpha};
     case FieldKind::Integer:
         // Whether the engine numbers the ledger lines is the agency's choice.
-        if (table == u"Coge" && f.name == u"Riga")
+        if (table == kCoge && f.name == kRiga)
             return {P::LongInteger, P::AutoIncrement};
         return {P::LongInteger};
     case FieldKind::Float: return {P::Number};
@@ -344,7 +347,7 @@ ImportReport importParadoxFolder(const QString &folder, Connection &to, const Im
         }
         matchFields(plan, problems);
         // One row holds the desks' counters and working dates: the programs refuse another count.
-        if (s.name == u"IntestazioneAgenzia" && plan.file->recordCount() != 1)
+        if (s.name == kIntestazioneAgenzia && plan.file->recordCount() != 1)
             problems << QStringLiteral("la tabella %1 ha %2 righe: ne serve una, con i contatori e le date delle casse")
                             .arg(plan.file->path())
                             .arg(plan.file->recordCount());

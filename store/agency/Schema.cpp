@@ -1,5 +1,6 @@
 #include "store/agency/Schema.h"
 #include "store/agency/Fields.h"
+#include "store/agency/Sql.h"
 #include "store/Connection.h"
 #include "store/Database.h"
 #include "store/Error.h"
@@ -167,7 +168,7 @@ void createTableOf(Connection &c, TableSchema t, bool historical)
     if (historical) {
         // The historical archive gets its browsing index from the viewer.
         t.indexes.erase(std::remove_if(t.indexes.begin(), t.indexes.end(),
-                                       [](const IndexDef &i) { return i.name == kIdxRilevo.view(); }),
+                                       [](const IndexDef &i) { return i.name == kIdxRilevo; }),
                         t.indexes.end());
     }
     c.createTable(t.name, t.fields, t.indexes);
@@ -175,16 +176,16 @@ void createTableOf(Connection &c, TableSchema t, bool historical)
 
 void setInfo(Connection &c, const QString &key, const QString &value)
 {
-    c.execute(QStringLiteral("DELETE FROM %1 WHERE Chiave = ?").arg(kInfoTable), {key});
+    c.execute(AGENCY_SQL("DELETE FROM %1 WHERE Chiave = ?").arg(kInfoTable), {key});
     if (!value.isNull())
-        c.execute(QStringLiteral("INSERT INTO %1 (Chiave, Valore) VALUES (?, ?)").arg(kInfoTable), {key, value});
+        c.execute(AGENCY_SQL("INSERT INTO %1 (Chiave, Valore) VALUES (?, ?)").arg(kInfoTable), {key, value});
 }
 
 QString info(Connection &c, const QString &key)
 {
     if (!c.findTable(kInfoTable))
         return QString();
-    QSqlQuery &q = c.statement(QStringLiteral("SELECT Valore FROM %1 WHERE Chiave = ?").arg(kInfoTable));
+    QSqlQuery &q = c.statement(AGENCY_SQL("SELECT Valore FROM %1 WHERE Chiave = ?").arg(kInfoTable));
     q.bindValue(0, key);
     c.exec(q);
     const QString v = q.next() ? q.value(0).toString() : QString();
@@ -378,7 +379,7 @@ void checkAgencyHeader(Connection &c, bool noneAllowed)
     if (!table)
         throw DatabaseError(QStringLiteral("L'archivio %1 non ha l'intestazione dell'agenzia (IntestazioneAgenzia)")
                                 .arg(c.archiveLabel()));
-    QSqlQuery &q = c.statement(QStringLiteral("SELECT COUNT(*) FROM %1").arg(*table));
+    QSqlQuery &q = c.statement(AGENCY_SQL("SELECT COUNT(*) FROM %1").arg(*table));
     c.exec(q);
     const qint64 rows = q.next() ? q.value(0).toLongLong() : 0;
     q.finish();

@@ -1,5 +1,7 @@
 #include "store/agency/Verify.h"
 #include "store/agency/Schema.h"
+#include "store/agency/Fields.h"
+#include "store/agency/Sql.h"
 #include "store/Connection.h"
 #include "store/Database.h"
 #include "store/Error.h"
@@ -9,12 +11,15 @@
 #include <QHash>
 #include <QSqlQuery>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <optional>
 
 namespace store {
+
+using namespace agency;
 
 namespace {
 
@@ -32,7 +37,7 @@ const QString kDrawerAbicab = QStringLiteral("000000001");
 const QString kDrawerAccount = QStringLiteral("00000000000000000000");
 const QList<int> kDesks = {1, 2, 3, 4, 9};
 const QString kDeskList = QStringLiteral("1, 2, 3, 4 e 9");
-const QString kKeyFields = QStringLiteral("Cassa, NumeroRegistrazione, DataRegistrazione");
+const QString kKeyFields = AGENCY_SQL("Cassa, NumeroRegistrazione, DataRegistrazione");
 
 // Amounts closer than this are the same to the cent.
 constexpr double kCent = 0.005;
@@ -41,34 +46,34 @@ constexpr double kCent = 0.005;
 // them serves, or, when `exact`, one with just those fields, as the viewer looks for
 // IdxRilevo), and what relies on it.
 struct RequiredIndex {
-    const char *table;
-    const char *fields;
+    Name table;
+    std::array<Name, 4> fields; // the unused ones empty
     const char *name;
     const char *use;
     bool exact = false;
 };
 
 const RequiredIndex kRequiredIndexes[] = {
-    {"Movimenti", "Cassa;NumeroRegistrazione;DataRegistrazione", "chiave delle registrazioni",
+    {kMovimenti, {kCassa, kNumeroRegistrazione, kDataRegistrazione}, "chiave delle registrazioni",
      "ogni programma trova le registrazioni per la loro chiave"},
-    {"Movimenti", "DataRegistrazione;Cassa;NumeroRegistrazione", "IdxRilevo", "Rilevo scorre le registrazioni in quest'ordine",
+    {kMovimenti, {kDataRegistrazione, kCassa, kNumeroRegistrazione}, "IdxRilevo", "Rilevo scorre le registrazioni in quest'ordine",
      true},
-    {"Colonne", "Cassa;NumeroRegistrazione;DataRegistrazione", "chiave della registrazione",
+    {kColonne, {kCassa, kNumeroRegistrazione, kDataRegistrazione}, "chiave della registrazione",
      "Rilevo legge le righe di ogni registrazione per la sua chiave"},
-    {"Finanziario", "Cassa;NumeroRegistrazione;DataRegistrazione", "chiave della registrazione",
+    {kFinanziario, {kCassa, kNumeroRegistrazione, kDataRegistrazione}, "chiave della registrazione",
      "Rilevo legge le righe di ogni registrazione per la sua chiave"},
-    {"Assegni", "Cassa;NumeroRegistrazione;DataRegistrazione", "chiave della registrazione",
+    {kAssegni, {kCassa, kNumeroRegistrazione, kDataRegistrazione}, "chiave della registrazione",
      "Rilevo legge le righe di ogni registrazione per la sua chiave"},
-    {"Titoli", "Cassa;NumeroRegistrazione;DataRegistrazione", "chiave della registrazione",
+    {kTitoli, {kCassa, kNumeroRegistrazione, kDataRegistrazione}, "chiave della registrazione",
      "Rilevo legge le righe di ogni registrazione per la sua chiave"},
-    {"Titoli", "Polizza;Quietanza", "polizza e quietanza", "lo storno di un anticipo cerca il titolo per polizza e quietanza"},
-    {"Coge", "Cassa;NumeroRegistrazione;DataRegistrazione;Riga", "chiave delle righe di contabilità",
+    {kTitoli, {kPolizza, kQuietanza}, "polizza e quietanza", "lo storno di un anticipo cerca il titolo per polizza e quietanza"},
+    {kCoge, {kCassa, kNumeroRegistrazione, kDataRegistrazione, kRiga}, "chiave delle righe di contabilità",
      "lo storno trova la riga di contabilità per la sua chiave"},
-    {"Coge", "DataRegistrazione;Flag", "data e stato di trasferimento",
+    {kCoge, {kDataRegistrazione, kFlag}, "data e stato di trasferimento",
      "il transito al Coge sceglie le righe del periodo non trasferite"},
-    {"CausaliMastrino", "Causale", "chiave delle causali", "Rilevo cerca la descrizione della causale"},
-    {"Zone", "CodiceZona", "chiave delle zone", "la ricerca di Rilevo controlla la zona"},
-    {"Produttori", "Codice", "chiave dei produttori", "la ricerca di Rilevo controlla il produttore"},
+    {kCausaliMastrino, {kCausale}, "chiave delle causali", "Rilevo cerca la descrizione della causale"},
+    {kZone, {kCodiceZona}, "chiave delle zone", "la ricerca di Rilevo controlla la zona"},
+    {kProduttori, {kCodice}, "chiave dei produttori", "la ricerca di Rilevo controlla il produttore"},
 };
 
 QString fieldListText(const QStringList &fields)
@@ -157,28 +162,28 @@ private:
         } else if (c == kStruttura) {
             structure();
         } else if (c == kContatori) {
-            if (needs({"IntestazioneAgenzia", "Movimenti"}))
+            if (needs({kIntestazioneAgenzia, kMovimenti}))
                 counters();
         } else if (c == kCasse) {
-            if (needs({"Movimenti"}))
+            if (needs({kMovimenti}))
                 desks();
         } else if (c == kStorni) {
-            if (needs({"Movimenti", "Colonne", "Finanziario"}))
+            if (needs({kMovimenti, kColonne, kFinanziario}))
                 reversals();
         } else if (c == kCassetto) {
-            if (needs({"Movimenti", "Finanziario"}))
+            if (needs({kMovimenti, kFinanziario}))
                 drawer();
         } else if (c == kSquadrature) {
-            if (needs({"Movimenti", "Colonne", "Finanziario"}) && reference())
+            if (needs({kMovimenti, kColonne, kFinanziario}) && reference())
                 totals();
         } else if (c == kOrfani) {
-            if (needs({"Movimenti"}))
+            if (needs({kMovimenti}))
                 orphans();
         } else if (c == kCodici) {
-            if (needs({"Movimenti"}) && reference())
+            if (needs({kMovimenti}) && reference())
                 codes();
         } else if (c == kSospesi) {
-            if (needs({"EsitiInSospeso"}))
+            if (needs({kEsitiInSospeso}))
                 waitingMarks();
         }
         m_sink.checkFinished(m_result);
@@ -191,11 +196,10 @@ private:
     }
 
     // The tables a check reads, each present with every field of the layout.
-    bool needs(std::initializer_list<const char *> tables)
+    bool needs(std::initializer_list<Name> tables)
     {
-        for (const char *t : tables) {
-            const QString name = QString::fromLatin1(t);
-            if (auto why = unusable(name)) {
+        for (Name t : tables) {
+            if (auto why = unusable(t)) {
                 skip(*why);
                 return false;
             }
@@ -248,27 +252,27 @@ public:
     LiveReference readReference()
     {
         LiveReference r;
-        for (const char *t : {"IntestazioneAgenzia", "CausaliMastrino", "Zone", "Produttori"}) {
-            if (auto why = unusable(QString::fromLatin1(t))) {
+        for (Name t : {kIntestazioneAgenzia, kCausaliMastrino, kZone, kProduttori}) {
+            if (auto why = unusable(t)) {
                 r.unavailable = *why;
                 return r;
             }
         }
         {
-            auto q = query(QStringLiteral("SELECT ValoreEuro FROM %1 ORDER BY %2")
-                               .arg(table("IntestazioneAgenzia"), identity("IntestazioneAgenzia")));
+            auto q = query(AGENCY_SQL("SELECT ValoreEuro FROM %1 ORDER BY %2")
+                               .arg(table(kIntestazioneAgenzia), identity(kIntestazioneAgenzia)));
             // An empty header reads as zero, as in the viewer.
             if (q->next())
                 r.valoreEuro = m_d.fromDb(FieldKind::Float, q->value(0)).toDouble();
         }
         {
-            auto q = query(QStringLiteral("SELECT Causale FROM %1").arg(table("CausaliMastrino")));
+            auto q = query(AGENCY_SQL("SELECT Causale FROM %1").arg(table(kCausaliMastrino)));
             while (q->next())
                 r.causali.insert(q->value(0).toString());
         }
-        for (const auto &[t, field, set] : {std::tuple{"Zone", "CodiceZona", &r.zone},
-                                            std::tuple{"Produttori", "Codice", &r.produttori}}) {
-            auto q = query(QStringLiteral("SELECT %1 FROM %2").arg(QString::fromLatin1(field), table(t)));
+        for (const auto &[t, field, set] : {std::tuple{kZone, kCodiceZona, &r.zone},
+                                            std::tuple{kProduttori, kCodice, &r.produttori}}) {
+            auto q = query(AGENCY_SQL("SELECT %1 FROM %2").arg(field, table(t)));
             while (q->next()) {
                 bool ok = false;
                 const qint64 v = q->value(0).toLongLong(&ok);
@@ -293,8 +297,8 @@ private:
         return q;
     }
 
-    QString table(const char *name) { return m_c.resolveTable(QString::fromLatin1(name)); }
-    QString identity(const char *name) { return m_c.tableInfo(table(name)).identity; }
+    QString table(const QString &name) { return m_c.resolveTable(name); }
+    QString identity(const QString &name) { return m_c.tableInfo(table(name)).identity; }
 
     QVariant integer(QSqlQuery &q, int i) const { return m_d.fromDb(FieldKind::Integer, q.value(i)); }
     QVariant logical(QSqlQuery &q, int i) const { return m_d.fromDb(FieldKind::Boolean, q.value(i)); }
@@ -362,7 +366,7 @@ private:
         }
         QHash<QString, QList<IndexDef>> indexes;
         for (const RequiredIndex &r : kRequiredIndexes) {
-            const QString t = QString::fromLatin1(r.table);
+            const QString t = r.table;
             const TableSchema *schema = findTableSchema(t);
             if (historical && !schema->historical)
                 continue;
@@ -371,7 +375,10 @@ private:
                 continue; // reported above
             if (!indexes.contains(t))
                 indexes.insert(t, m_c.indexes(*stored));
-            const QStringList want = QString::fromLatin1(r.fields).split(u';');
+            QStringList want;
+            for (Name n : r.fields)
+                if (n.size() > 0)
+                    want << n;
             bool found = false;
             for (const IndexDef &i : indexes.value(t))
                 found = found || startsWithFields(i.fields, want, r.exact);
@@ -411,7 +418,7 @@ private:
 
     void counters()
     {
-        const QString header = QStringLiteral("IntestazioneAgenzia");
+        const QString header = kIntestazioneAgenzia;
         struct Counter {
             int desk;
             QVariant raw;
@@ -420,16 +427,15 @@ private:
         QList<QPair<QString, QVariant>> dates;
         qint64 rows = 0;
         {
-            auto q = query(QStringLiteral("SELECT NumRegCassa1, NumRegCassa2, NumRegCassa3, NumRegCassa4, NumRegCassa9, "
+            auto q = query(AGENCY_SQL("SELECT NumRegCassa1, NumRegCassa2, NumRegCassa3, NumRegCassa4, NumRegCassa9, "
                                           "DataDiLavoro, DataCassa4, DataCassa9, ValoreEuro FROM %1 ORDER BY %2")
-                               .arg(table("IntestazioneAgenzia"), identity("IntestazioneAgenzia")));
+                               .arg(table(kIntestazioneAgenzia), identity(kIntestazioneAgenzia)));
             while (q->next()) {
                 if (rows++ > 0)
                     continue; // the programs read the first row
                 for (int i = 0; i < kDesks.size(); ++i)
                     counters << Counter{kDesks.at(i), q->value(i)};
-                const QStringList dateFields = {QStringLiteral("DataDiLavoro"), QStringLiteral("DataCassa4"),
-                                                QStringLiteral("DataCassa9")};
+                const QStringList dateFields = {kDataDiLavoro, kDataCassa4, kDataCassa9};
                 for (int i = 0; i < 3; ++i)
                     dates << qMakePair(dateFields.at(i), q->value(5 + i));
                 const QVariant rate = m_d.fromDb(FieldKind::Float, q->value(8));
@@ -437,7 +443,7 @@ private:
                     Finding f = aboutTable(header, QStringLiteral("ValoreEuro è zero o vuoto: Rilevo non converte in euro gli "
                                                                   "importi in lire e li lascia fuori dai totali"),
                                            Severity::Notice);
-                    f.values = {{QStringLiteral("ValoreEuro"), q->value(8)}};
+                    f.values = {{kValoreEuro, q->value(8)}};
                     report(f);
                 }
             }
@@ -458,7 +464,7 @@ private:
         // otherwise pass for one the counter is behind.
         QHash<int, qint64> last;
         {
-            auto q = query(QStringLiteral("SELECT Cassa, MAX(NumeroRegistrazione) FROM %1 GROUP BY Cassa").arg(table("Movimenti")));
+            auto q = query(AGENCY_SQL("SELECT Cassa, MAX(NumeroRegistrazione) FROM %1 GROUP BY Cassa").arg(table(kMovimenti)));
             while (q->next()) {
                 const QVariant desk = integer(*q, 0);
                 const QVariant n = integer(*q, 1);
@@ -493,8 +499,8 @@ private:
         for (const auto &[field, raw] : dates) {
             if (!m_d.fromDb(FieldKind::Date, raw).isNull())
                 continue;
-            const QString desks = field == u"DataCassa4" ? QStringLiteral("della cassa 4")
-                : field == u"DataCassa9"                 ? QStringLiteral("della cassa 9")
+            const QString desks = field == kDataCassa4 ? QStringLiteral("della cassa 4")
+                : field == kDataCassa9                 ? QStringLiteral("della cassa 9")
                                                          : QStringLiteral("delle casse 1, 2 e 3");
             Finding f = aboutTable(header, QStringLiteral("la data di lavoro %1 %2 è vuota o illeggibile (la libreria delle casse "
                                                           "rifiuta di registrare)")
@@ -506,34 +512,34 @@ private:
 
     void desks()
     {
-        const QString movimenti = QStringLiteral("Movimenti");
+        const QString movimenti = kMovimenti;
         {
-            auto q = query(QStringLiteral("SELECT %1 FROM %2 WHERE Cassa IS NULL OR Cassa NOT IN (1, 2, 3, 4, 9) ORDER BY %1")
-                               .arg(kKeyFields, table("Movimenti")));
+            auto q = query(AGENCY_SQL("SELECT %1 FROM %2 WHERE Cassa IS NULL OR Cassa NOT IN (1, 2, 3, 4, 9) ORDER BY %1")
+                               .arg(kKeyFields, table(kMovimenti)));
             while (q->next()) {
                 const Key k = key(*q, 0);
                 Finding f = about(movimenti, k,
                                   k.cassa.isNull() ? QStringLiteral("la registrazione non ha una cassa (le casse sono %1)").arg(kDeskList)
                                                    : QStringLiteral("la cassa %1 non esiste (le casse sono %2)")
                                                          .arg(k.cassa.toString(), kDeskList));
-                f.values = {{QStringLiteral("Cassa"), q->value(0)}};
+                f.values = {{kCassa, q->value(0)}};
                 report(f);
             }
         }
-        if (m_facts.historical || unusable(QStringLiteral("IntestazioneAgenzia")))
+        if (m_facts.historical || unusable(kIntestazioneAgenzia))
             return;
-        auto q = query(QStringLiteral("SELECT CassaOperativa FROM %1 ORDER BY %2")
-                           .arg(table("IntestazioneAgenzia"), identity("IntestazioneAgenzia")));
+        auto q = query(AGENCY_SQL("SELECT CassaOperativa FROM %1 ORDER BY %2")
+                           .arg(table(kIntestazioneAgenzia), identity(kIntestazioneAgenzia)));
         if (!q->next())
             return; // an empty header is the counters' finding
         const QVariant desk = integer(*q, 0);
         if (!desk.isNull() && kDesks.contains(desk.toInt()))
             return;
-        Finding f = aboutTable(QStringLiteral("IntestazioneAgenzia"),
+        Finding f = aboutTable(kIntestazioneAgenzia,
                                QStringLiteral("la cassa operativa %1 non esiste (le casse sono %2): uno storno non si può "
                                               "registrare")
                                    .arg(desk.isNull() ? QStringLiteral("(vuota)") : desk.toString(), kDeskList));
-        f.values = {{QStringLiteral("CassaOperativa"), q->value(0)}};
+        f.values = {{kCassaOperativa, q->value(0)}};
         report(f);
     }
 
@@ -544,10 +550,8 @@ private:
     };
     static const QStringList &amountNames()
     {
-        static const QStringList names = {QStringLiteral("TotaleOperazione"), QStringLiteral("ColonnaEntrata"),
-                                          QStringLiteral("ColonnaUscita"),    QStringLiteral("ContanteLire"),
-                                          QStringLiteral("ContanteEuro"),     QStringLiteral("AssegnoLire"),
-                                          QStringLiteral("AssegnoEuro")};
+        static const QStringList names = {kTotaleOperazione, kColonnaEntrata, kColonnaUscita, kContanteLire,
+                                          kContanteEuro,     kAssegnoLire,    kAssegnoEuro};
         return names;
     }
 
@@ -555,29 +559,29 @@ private:
     QString sumsOf(const QString &alias)
     {
         QStringList out;
-        const auto sum = [&](const char *t, const char *field) {
-            out << QStringLiteral("(SELECT SUM(x.%1) FROM %2 x WHERE x.Cassa = %3.Cassa AND x.NumeroRegistrazione = "
+        const auto sum = [&](Name t, Name field) {
+            out << AGENCY_SQL("(SELECT SUM(x.%1) FROM %2 x WHERE x.Cassa = %3.Cassa AND x.NumeroRegistrazione = "
                                   "%3.NumeroRegistrazione AND x.DataRegistrazione = %3.DataRegistrazione)")
-                       .arg(QString::fromLatin1(field), table(t), alias);
+                       .arg(field, table(t), alias);
         };
-        sum("Colonne", "ColonnaEntrata");
-        sum("Colonne", "ColonnaUscita");
-        for (const char *f : {"ContanteLire", "ContanteEuro", "AssegnoLire", "AssegnoEuro"})
-            sum("Finanziario", f);
+        sum(kColonne, kColonnaEntrata);
+        sum(kColonne, kColonnaUscita);
+        for (Name f : {kContanteLire, kContanteEuro, kAssegnoLire, kAssegnoEuro})
+            sum(kFinanziario, f);
         return out.join(QStringLiteral(", "));
     }
 
     void reversals()
     {
-        const QString movimenti = QStringLiteral("Movimenti");
-        const QString m = table("Movimenti");
+        const QString movimenti = kMovimenti;
+        const QString m = table(kMovimenti);
         const QString ctes =
-            QStringLiteral("WITH r AS (SELECT Cassa, NumeroRegistrazione, DataRegistrazione, MovimentoStornato, TotaleOperazione "
+            AGENCY_SQL("WITH r AS (SELECT Cassa, NumeroRegistrazione, DataRegistrazione, MovimentoStornato, TotaleOperazione "
                            "FROM %1 WHERE Storno = ?), "
                            "o AS (SELECT Cassa, NumeroRegistrazione, DataRegistrazione, MovimentoCheStorna, TotaleOperazione "
                            "FROM %1 WHERE Stornato = ?) ")
                 .arg(m);
-        const QString link = QStringLiteral("o.NumeroRegistrazione = r.MovimentoStornato AND o.MovimentoCheStorna = r.NumeroRegistrazione");
+        const QString link = AGENCY_SQL("o.NumeroRegistrazione = r.MovimentoStornato AND o.MovimentoCheStorna = r.NumeroRegistrazione");
         const QVariantList flags = {logicalParam(true), logicalParam(true)};
 
         // Linked pairs: the amounts of the reversal mirror those of the registration it
@@ -585,7 +589,7 @@ private:
         // one that mirrors is enough.
         {
             auto q = query(ctes
-                               + QStringLiteral("SELECT r.Cassa, r.NumeroRegistrazione, r.DataRegistrazione, o.Cassa, "
+                               + AGENCY_SQL("SELECT r.Cassa, r.NumeroRegistrazione, r.DataRegistrazione, o.Cassa, "
                                                 "o.NumeroRegistrazione, o.DataRegistrazione, r.TotaleOperazione, %1, "
                                                 "o.TotaleOperazione, %2 FROM r JOIN o ON %3 "
                                                 "ORDER BY r.Cassa, r.NumeroRegistrazione, r.DataRegistrazione")
@@ -639,7 +643,7 @@ private:
         // Reversals whose reversed registration does not point back.
         {
             auto q = query(ctes
-                               + QStringLiteral(", bad AS (SELECT r.* FROM r LEFT JOIN o ON %1 WHERE o.Cassa IS NULL) "
+                               + AGENCY_SQL(", bad AS (SELECT r.* FROM r LEFT JOIN o ON %1 WHERE o.Cassa IS NULL) "
                                                 "SELECT bad.Cassa, bad.NumeroRegistrazione, bad.DataRegistrazione, bad.MovimentoStornato, "
                                                 "x.DataRegistrazione, x.Stornato, x.MovimentoCheStorna FROM bad LEFT JOIN %2 x "
                                                 "ON x.Cassa = bad.Cassa AND x.NumeroRegistrazione = bad.MovimentoStornato "
@@ -651,7 +655,7 @@ private:
         // Reversed registrations whose reversal does not point back.
         {
             auto q = query(ctes
-                               + QStringLiteral(", bad AS (SELECT o.* FROM o LEFT JOIN r ON %1 WHERE r.Cassa IS NULL) "
+                               + AGENCY_SQL(", bad AS (SELECT o.* FROM o LEFT JOIN r ON %1 WHERE r.Cassa IS NULL) "
                                                 "SELECT bad.Cassa, bad.NumeroRegistrazione, bad.DataRegistrazione, bad.MovimentoCheStorna, "
                                                 "x.DataRegistrazione, x.Storno, x.MovimentoStornato FROM bad LEFT JOIN %2 x "
                                                 "ON x.Cassa = bad.Cassa AND x.NumeroRegistrazione = bad.MovimentoCheStorna "
@@ -662,7 +666,7 @@ private:
         }
         // Flags and numbers that do not go together.
         {
-            auto q = query(QStringLiteral("SELECT %1, Storno, MovimentoStornato, Stornato, MovimentoCheStorna FROM %2 "
+            auto q = query(AGENCY_SQL("SELECT %1, Storno, MovimentoStornato, Stornato, MovimentoCheStorna FROM %2 "
                                           "WHERE (Storno = ? AND Stornato = ?) "
                                           "OR ((Storno IS NULL OR Storno = ?) AND MovimentoStornato <> 0) "
                                           "OR ((Stornato IS NULL OR Stornato = ?) AND MovimentoCheStorna <> 0) ORDER BY %1")
@@ -672,10 +676,10 @@ private:
                 const Key k = key(*q, 0);
                 const bool storno = logical(*q, 3).toBool();
                 const bool stornato = logical(*q, 5).toBool();
-                const QList<QPair<QString, QVariant>> values = {{QStringLiteral("Storno"), logical(*q, 3)},
-                                                                {QStringLiteral("MovimentoStornato"), q->value(4)},
-                                                                {QStringLiteral("Stornato"), logical(*q, 5)},
-                                                                {QStringLiteral("MovimentoCheStorna"), q->value(6)}};
+                const QList<QPair<QString, QVariant>> values = {{kStorno, logical(*q, 3)},
+                                                                {kMovimentoStornato, q->value(4)},
+                                                                {kStornato, logical(*q, 5)},
+                                                                {kMovimentoCheStorna, q->value(6)}};
                 QStringList problems;
                 if (storno && stornato)
                     problems << QStringLiteral("è insieme uno storno e una registrazione stornata");
@@ -697,15 +701,15 @@ private:
         // A reversal has ledger lines only when the one it reverses had lines already
         // transferred, which the reversal compensates and never deletes: those must still
         // be there. Linked candidates without any ledger line of their own give it away.
-        if (!m_facts.historical && !unusable(QStringLiteral("Coge"))) {
-            const QString g = table("Coge");
+        if (!m_facts.historical && !unusable(kCoge)) {
+            const QString g = table(kCoge);
             const auto ledgerOf = [&](const QString &alias) {
-                return QStringLiteral("EXISTS (SELECT 1 FROM %1 g WHERE g.Cassa = %2.Cassa AND g.NumeroRegistrazione = "
+                return AGENCY_SQL("EXISTS (SELECT 1 FROM %1 g WHERE g.Cassa = %2.Cassa AND g.NumeroRegistrazione = "
                                       "%2.NumeroRegistrazione AND g.DataRegistrazione = %2.DataRegistrazione)")
                     .arg(g, alias);
             };
             auto q = query(ctes
-                               + QStringLiteral("SELECT r.Cassa, r.NumeroRegistrazione, r.DataRegistrazione, r.MovimentoStornato, "
+                               + AGENCY_SQL("SELECT r.Cassa, r.NumeroRegistrazione, r.DataRegistrazione, r.MovimentoStornato, "
                                                 "(SELECT COUNT(*) FROM %1 g WHERE g.Cassa = r.Cassa AND g.NumeroRegistrazione = "
                                                 "r.NumeroRegistrazione AND g.DataRegistrazione = r.DataRegistrazione) FROM r "
                                                 "WHERE %2 AND EXISTS (SELECT 1 FROM o WHERE %3) "
@@ -719,7 +723,7 @@ private:
                                                  "registrazione stornata n. %1 non ha più righe in Coge: una riga trasferita "
                                                  "è stata cancellata")
                                       .arg(q->value(3).toString()));
-                f.values = {{QStringLiteral("MovimentoStornato"), q->value(3)},
+                f.values = {{kMovimentoStornato, q->value(3)},
                             {QStringLiteral("righe dello storno in Coge"), integer(*q, 4)}};
                 report(f);
             }
@@ -730,9 +734,9 @@ private:
     // back; the rows give the registrations of the linked number on the same desk.
     void brokenLinks(QSqlQuery &q, bool reversal)
     {
-        const QString linkField = reversal ? QStringLiteral("MovimentoStornato") : QStringLiteral("MovimentoCheStorna");
-        const QString flag = reversal ? QStringLiteral("Stornato") : QStringLiteral("Storno");
-        const QString backField = reversal ? QStringLiteral("MovimentoCheStorna") : QStringLiteral("MovimentoStornato");
+        const QString linkField = reversal ? kMovimentoStornato : kMovimentoCheStorna;
+        const QString flag = reversal ? kStornato : kStorno;
+        const QString backField = reversal ? kMovimentoCheStorna : kMovimentoStornato;
         std::optional<Key> current;
         QVariant number;
         QStringList seen;
@@ -751,7 +755,7 @@ private:
                     ? QStringLiteral(": sulla cassa %1 non c'è una registrazione n. %2").arg(current->cassa.toString(), number.toString())
                     : QStringLiteral(": sulla cassa %1 %2").arg(current->cassa.toString(), seen.join(QStringLiteral("; ")));
             }
-            Finding f = about(QStringLiteral("Movimenti"), *current, problem);
+            Finding f = about(kMovimenti, *current, problem);
             f.values = {{linkField, number}};
             report(f);
             seen.clear();
@@ -774,11 +778,11 @@ private:
 
     void drawer()
     {
-        const QString finanziario = QStringLiteral("Finanziario");
-        const QString f = table("Finanziario");
-        const QString isDrawer = QStringLiteral("CASE WHEN ABICAB = ? AND NumeroCC = ? THEN 1 ELSE 0 END");
+        const QString finanziario = kFinanziario;
+        const QString f = table(kFinanziario);
+        const QString isDrawer = AGENCY_SQL("CASE WHEN ABICAB = ? AND NumeroCC = ? THEN 1 ELSE 0 END");
         {
-            auto q = query(QStringLiteral("SELECT %1, SUM(%2) FROM %3 GROUP BY %1 HAVING SUM(%2) > 1 ORDER BY %1")
+            auto q = query(AGENCY_SQL("SELECT %1, SUM(%2) FROM %3 GROUP BY %1 HAVING SUM(%2) > 1 ORDER BY %1")
                                .arg(kKeyFields, isDrawer, f),
                            {kDrawerAbicab, kDrawerAccount, kDrawerAbicab, kDrawerAccount});
             while (q->next()) {
@@ -792,8 +796,8 @@ private:
         {
             // The drawer's code with another account, or the drawer's account under another
             // code: neither the drawer row nor a bank row, by the viewer's two filters.
-            const QString id = identity("Finanziario");
-            auto q = query(QStringLiteral("SELECT %1, %2, ABICAB, NumeroCC FROM %3 WHERE (CASE WHEN ABICAB = ? THEN 1 ELSE 0 END) "
+            const QString id = identity(kFinanziario);
+            auto q = query(AGENCY_SQL("SELECT %1, %2, ABICAB, NumeroCC FROM %3 WHERE (CASE WHEN ABICAB = ? THEN 1 ELSE 0 END) "
                                           "+ (CASE WHEN NumeroCC = ? THEN 1 ELSE 0 END) = 1 ORDER BY %2")
                                .arg(kKeyFields, id, f),
                            {kDrawerAbicab, kDrawerAccount});
@@ -803,18 +807,18 @@ private:
                                                  "finanziario"));
                 x.rowField = id;
                 x.row = q->value(3);
-                x.values = {{QStringLiteral("ABICAB"), q->value(4)}, {QStringLiteral("NumeroCC"), q->value(5)}};
+                x.values = {{kABICAB, q->value(4)}, {kNumeroCC, q->value(5)}};
                 report(x);
             }
         }
         {
-            auto q = query(QStringLiteral("SELECT m.Cassa, m.NumeroRegistrazione, m.DataRegistrazione FROM %1 m WHERE NOT EXISTS "
+            auto q = query(AGENCY_SQL("SELECT m.Cassa, m.NumeroRegistrazione, m.DataRegistrazione FROM %1 m WHERE NOT EXISTS "
                                           "(SELECT 1 FROM %2 f WHERE f.Cassa = m.Cassa AND f.NumeroRegistrazione = "
                                           "m.NumeroRegistrazione AND f.DataRegistrazione = m.DataRegistrazione) "
                                           "ORDER BY m.Cassa, m.NumeroRegistrazione, m.DataRegistrazione")
-                               .arg(table("Movimenti"), f));
+                               .arg(table(kMovimenti), f));
             while (q->next())
-                report(about(QStringLiteral("Movimenti"), key(*q, 0),
+                report(about(kMovimenti, key(*q, 0),
                              QStringLiteral("nessuna riga finanziaria, né di cassetto né di banca"), Severity::Notice));
         }
     }
@@ -834,7 +838,7 @@ private:
             binds = {rate, rate};
         }
         const QString sql =
-            QStringLiteral("SELECT m.Cassa, m.NumeroRegistrazione, m.DataRegistrazione, c.E, c.U, f.CL, f.CE, f.AL, f.AE "
+            AGENCY_SQL("SELECT m.Cassa, m.NumeroRegistrazione, m.DataRegistrazione, c.E, c.U, f.CL, f.CE, f.AL, f.AE "
                            "FROM %1 m "
                            "LEFT JOIN (SELECT %4, SUM(ColonnaEntrata) AS E, SUM(ColonnaUscita) AS U FROM %2 GROUP BY %4) c "
                            "ON c.Cassa = m.Cassa AND c.NumeroRegistrazione = m.NumeroRegistrazione "
@@ -845,7 +849,7 @@ private:
                            "AND f.DataRegistrazione = m.DataRegistrazione "
                            "WHERE NOT (ABS(%5 * 100 - ROUND(%5 * 100)) < 0.0001 AND ABS(%5 - %6) < 0.0049) "
                            "ORDER BY m.Cassa, m.NumeroRegistrazione, m.DataRegistrazione")
-                .arg(table("Movimenti"), table("Colonne"), table("Finanziario"), kKeyFields, d, lire);
+                .arg(table(kMovimenti), table(kColonne), table(kFinanziario), kKeyFields, d, lire);
         auto q = query(sql, binds);
         while (q->next()) {
             const double entrate = amount(*q, 3), uscite = amount(*q, 4);
@@ -855,7 +859,7 @@ private:
             const double squadratura = saldo - totale;
             if (platform::roundDecimal(squadratura, 2) == 0)
                 continue;
-            Finding f = about(QStringLiteral("Movimenti"), key(*q, 0),
+            Finding f = about(kMovimenti, key(*q, 0),
                               QStringLiteral("squadratura di %1 tra il saldo delle colonne e il totale finanziario")
                                   .arg(euroText(squadratura)),
                               Severity::Notice);
@@ -869,22 +873,22 @@ private:
     void orphans()
     {
         struct Detail {
-            const char *table;
+            Name table;
             QStringList shown; // fields that tell the row apart
         };
-        QList<Detail> details = {{"Colonne", {QStringLiteral("Colonna")}},
-                                 {"Finanziario", {QStringLiteral("ABICAB"), QStringLiteral("NumeroCC")}},
-                                 {"Assegni", {QStringLiteral("NumeroAssegno")}},
-                                 {"Titoli", {QStringLiteral("Polizza"), QStringLiteral("Quietanza")}}};
+        QList<Detail> details = {{kColonne, {kColonna}},
+                                 {kFinanziario, {kABICAB, kNumeroCC}},
+                                 {kAssegni, {kNumeroAssegno}},
+                                 {kTitoli, {kPolizza, kQuietanza}}};
         if (!m_facts.historical)
-            details << Detail{"Coge", {QStringLiteral("Riga"), QStringLiteral("Flag")}};
-        const QString m = table("Movimenti");
+            details << Detail{kCoge, {kRiga, kFlag}};
+        const QString m = table(kMovimenti);
         for (const Detail &d : details) {
-            const QString name = QString::fromLatin1(d.table);
+            const QString name = d.table;
             if (unusable(name))
                 continue; // the structure's finding
             const QString id = identity(d.table);
-            auto q = query(QStringLiteral("SELECT t.Cassa, t.NumeroRegistrazione, t.DataRegistrazione, t.%1, t.%2 FROM %3 t "
+            auto q = query(AGENCY_SQL("SELECT t.Cassa, t.NumeroRegistrazione, t.DataRegistrazione, t.%1, t.%2 FROM %3 t "
                                           "WHERE NOT EXISTS (SELECT 1 FROM %4 m WHERE m.Cassa = t.Cassa AND "
                                           "m.NumeroRegistrazione = t.NumeroRegistrazione AND m.DataRegistrazione = "
                                           "t.DataRegistrazione) ORDER BY t.%1")
@@ -917,8 +921,8 @@ private:
         const auto reasonUnknown = [&](const QString &code) { return !code.isEmpty() && !r.causali.contains(code); };
         QSet<QString> causali, zone, produttori;
         {
-            auto q = query(QStringLiteral("SELECT CausaleMastrino, Zona, Agente FROM %1 GROUP BY CausaleMastrino, Zona, Agente")
-                               .arg(table("Movimenti")));
+            auto q = query(AGENCY_SQL("SELECT CausaleMastrino, Zona, Agente FROM %1 GROUP BY CausaleMastrino, Zona, Agente")
+                               .arg(table(kMovimenti)));
             while (q->next()) {
                 if (reasonUnknown(text(*q, 0)))
                     causali.insert(text(*q, 0));
@@ -936,21 +940,21 @@ private:
         // comes back and is looked at here.
         const bool all = causali.size() + zone.size() + produttori.size() > 2000;
         if (!all) {
-            for (const auto &[field, set] : {std::pair{"CausaleMastrino", &causali}, std::pair{"Zona", &zone},
-                                             std::pair{"Agente", &produttori}}) {
+            for (const auto &[field, set] : {std::pair{kCausaleMastrino, &causali}, std::pair{kZona, &zone},
+                                             std::pair{kAgente, &produttori}}) {
                 if (set->isEmpty())
                     continue;
-                terms << QStringLiteral("%1 IN (%2)").arg(QString::fromLatin1(field),
+                terms << QStringLiteral("%1 IN (%2)").arg(field,
                                                           QStringList(set->size(), QStringLiteral("?")).join(u','));
                 for (const QString &v : *set)
                     binds << v;
             }
         }
-        auto q = query(QStringLiteral("SELECT %1, CausaleMastrino, Zona, Agente FROM %2%3 ORDER BY %1")
-                           .arg(kKeyFields, table("Movimenti"),
+        auto q = query(AGENCY_SQL("SELECT %1, CausaleMastrino, Zona, Agente FROM %2%3 ORDER BY %1")
+                           .arg(kKeyFields, table(kMovimenti),
                                 all ? QString() : QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" OR "))),
                        binds);
-        const QString movimenti = QStringLiteral("Movimenti");
+        const QString movimenti = kMovimenti;
         while (q->next()) {
             const Key k = key(*q, 0);
             const QString causale = text(*q, 3), zona = text(*q, 4), agente = text(*q, 5);
@@ -960,32 +964,32 @@ private:
                 report(f);
             };
             if (reasonUnknown(causale))
-                notice(QStringLiteral("CausaleMastrino"), causale,
+                notice(kCausaleMastrino, causale,
                        QStringLiteral("la causale \"%1\" non è in CausaliMastrino: Rilevo mostra \"MOVIMENTO NON "
                                       "CODIFICATO!\"")
                            .arg(causale));
             if (numericUnknown(zona, r.zone))
-                notice(QStringLiteral("Zona"), zona, QStringLiteral("la zona \"%1\" non è in Zone").arg(zona));
+                notice(kZona, zona, QStringLiteral("la zona \"%1\" non è in Zone").arg(zona));
             if (numericUnknown(agente, r.produttori))
-                notice(QStringLiteral("Agente"), agente, QStringLiteral("il produttore \"%1\" non è in Produttori").arg(agente));
+                notice(kAgente, agente, QStringLiteral("il produttore \"%1\" non è in Produttori").arg(agente));
         }
     }
 
     void waitingMarks()
     {
-        const QString id = identity("EsitiInSospeso");
-        auto q = query(QStringLiteral("SELECT %1, %2, Polizza, Quietanza, Esito FROM %3 ORDER BY %2")
-                           .arg(kKeyFields, id, table("EsitiInSospeso")));
+        const QString id = identity(kEsitiInSospeso);
+        auto q = query(AGENCY_SQL("SELECT %1, %2, Polizza, Quietanza, Esito FROM %3 ORDER BY %2")
+                           .arg(kKeyFields, id, table(kEsitiInSospeso)));
         while (q->next()) {
-            Finding f = about(QStringLiteral("EsitiInSospeso"), key(*q, 0),
+            Finding f = about(kEsitiInSospeso, key(*q, 0),
                               QStringLiteral("l'esito \"%1\" del titolo (polizza %2, quietanza %3) attende di essere registrato "
                                              "nell'archivio storico")
                                   .arg(text(*q, 6), text(*q, 4), text(*q, 5)));
             f.rowField = id;
             f.row = q->value(3);
-            f.values = {{QStringLiteral("Polizza"), q->value(4)},
-                        {QStringLiteral("Quietanza"), q->value(5)},
-                        {QStringLiteral("Esito"), q->value(6)}};
+            f.values = {{kPolizza, q->value(4)},
+                        {kQuietanza, q->value(5)},
+                        {kEsito, q->value(6)}};
             f.remedy = QStringLiteral("lombrivo anticipi");
             report(f);
         }
@@ -1079,7 +1083,7 @@ LiveReference readLiveReference(Connection &live, const VerificationOptions &opt
 VerificationTotals verifyArchive(Connection &archive, VerificationSink &sink, const VerificationOptions &options,
                                  const LiveReferenceSource &live)
 {
-    if (!archive.findTable(QStringLiteral("Movimenti")))
+    if (!archive.findTable(kMovimenti))
         throw DatabaseError(QStringLiteral("L'archivio %1 non contiene le tabelle dell'agenzia").arg(archive.archiveLabel()));
     ReadTransaction snapshot(archive);
     Verifier v(archive, sink, options, live);

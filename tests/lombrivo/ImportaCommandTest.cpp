@@ -306,21 +306,20 @@ TEST_P(ImportaCommand, TheLiveFolderComesInWholeAndRilevoShowsItsTotals)
 
     // The viewer finds the registration with everything and shows its totals.
     {
-        rilevotest::RecordingView view;
+        rilevotest::Published shown;
         TDmRilevo dm({});
-        dm.setView(&view);
+        shown.follow(dm);
         dm.ApriTabelle();
         EXPECT_DOUBLE_EQ(dm.ValoreEuro, 1936.27);
         ASSERT_TRUE(dm.TbMovimenti.locate(QStringLiteral("Cassa;NumeroRegistrazione"), {1, 1}));
-        using T = RilevoView::Text;
-        EXPECT_EQ(view.texts[T::edEntrate], QStringLiteral("1.500,00"));
-        EXPECT_EQ(view.texts[T::edUscite], QStringLiteral("250,50"));
-        EXPECT_EQ(view.texts[T::edTotale], QStringLiteral("1.249,50"));
-        EXPECT_EQ(view.texts[T::stTotale], QStringLiteral("1.249,50"));
-        EXPECT_EQ(view.texts[T::edSQColonne], QStringLiteral("0,00"));
-        EXPECT_EQ(view.texts[T::edDistinta], QStringLiteral("S"));
-        EXPECT_EQ(view.texts[T::edRag], QStringLiteral("7"));
-        EXPECT_TRUE(view.pages[RilevoView::Page::Titoli]);
+                EXPECT_EQ(shown.texts.entrate, QStringLiteral("1.500,00"));
+        EXPECT_EQ(shown.texts.uscite, QStringLiteral("250,50"));
+        EXPECT_EQ(shown.texts.saldo, QStringLiteral("1.249,50"));
+        EXPECT_EQ(shown.texts.totaleGCF, QStringLiteral("1.249,50"));
+        EXPECT_EQ(shown.texts.squadratura, QStringLiteral("0,00"));
+        EXPECT_EQ(shown.texts.distinta, QStringLiteral("S"));
+        EXPECT_EQ(shown.texts.ragioneria, QStringLiteral("7"));
+        EXPECT_TRUE(shown.summary.titoli);
         EXPECT_EQ(dm.TbMovimenti.fieldByName("DsCau").asString(), QStringLiteral("Incasso premi"));
         ASSERT_TRUE(dm.TbMovimenti.locate(QStringLiteral("Cassa;NumeroRegistrazione"), {1, 2}));
         EXPECT_TRUE(dm.TbMovimenti.fieldByName("Stornato").asBoolean());

@@ -1,5 +1,5 @@
 // The viewer's data module: the archive it chooses, the browsing index of the historical
-// archive, and what it writes into the window after every move.
+// archive, and the totals, drawer and pages it publishes after every move.
 #include "RilevoFixture.h"
 
 #include "store/Table.h"
@@ -57,7 +57,7 @@ TEST_P(DataModule, TheHistoricalArchiveGetsItsBrowsingIndexOnce)
     EXPECT_EQ(indexesWithRilevoFields(S), 1);
     {
         TDmRilevo dm({QStringLiteral("S")}); // found by its field list, not added again
-        dm.setView(&view);
+        shown.follow(dm);
         dm.ApriTabelle();
         EXPECT_EQ(dm.TbMovimenti.fieldByName("NumeroRegistrazione").asInteger(), 7);
     }
@@ -79,20 +79,30 @@ TEST_P(DataModule, AnIndexWithTheFieldListUnderAnotherNameCounts)
     EXPECT_EQ(indexesWithRilevoFields(S), 1);
 }
 
+TEST_P(DataModule, ReversalsAreBookedOnTheHeadersOperatingDeskUnlessAnotherIsGiven)
+{
+    header({{"CassaOperativa", 4}});
+    EXPECT_EQ(TDmRilevo({}).NumeroCassa(), 4);
+    EXPECT_EQ(TDmRilevo({}, 9).NumeroCassa(), 9);
+    store::Session::instance().connectionFor(L).execute(QStringLiteral("DELETE FROM IntestazioneAgenzia"));
+    EXPECT_EQ(TDmRilevo({}).NumeroCassa(), 0); // an empty header reads as zero
+}
+
 TEST_P(DataModule, ARegistrationWithoutDetailsHidesItsPagesAndShowsZeros)
 {
     header();
     reg(L, 3, 12, QDate(2026, 3, 15));
     auto dm = module();
-    EXPECT_FALSE(view.pages[P::Colonne]);
-    EXPECT_FALSE(view.pages[P::Titoli]);
-    EXPECT_FALSE(view.pages[P::Assegni]);
-    EXPECT_EQ(view.texts[T::edDistinta], QStringLiteral("N"));
-    EXPECT_EQ(view.texts[T::edCassa], QStringLiteral("3"));
-    EXPECT_EQ(view.texts[T::edRag], QStringLiteral("1"));
-    for (T t : {T::edEntrate, T::edUscite, T::edTotale, T::TotColonne, T::edSQColonne, T::stTotale})
-        EXPECT_EQ(view.texts[t], QStringLiteral("0,00"));
-    EXPECT_EQ(view.pageChanges, 1);
+    EXPECT_FALSE(shown.summary.colonne);
+    EXPECT_FALSE(shown.summary.titoli);
+    EXPECT_FALSE(shown.summary.assegni);
+    EXPECT_EQ(shown.texts.distinta, QStringLiteral("N"));
+    EXPECT_EQ(shown.texts.cassa, QStringLiteral("3"));
+    EXPECT_EQ(shown.texts.ragioneria, QStringLiteral("1"));
+    for (const QString *t : {&shown.texts.entrate, &shown.texts.uscite, &shown.texts.saldo, &shown.texts.totaleColonne,
+                             &shown.texts.squadratura, &shown.texts.totaleGCF})
+        EXPECT_EQ(*t, QStringLiteral("0,00"));
+    EXPECT_EQ(shown.count, 1);
 }
 
 TEST_P(DataModule, TotalsMismatchAndPagesFollowEveryMove)
@@ -111,27 +121,30 @@ TEST_P(DataModule, TotalsMismatchAndPagesFollowEveryMove)
     detail("Colonne.db", 1, 2, d, {{"Colonna", "AGEN"}, {"ColonnaEntrata", 80.0}});
 
     auto dm = module();
-    EXPECT_EQ(view.texts[T::edEntrate], QStringLiteral("1.500,00"));
-    EXPECT_EQ(view.texts[T::edUscite], QStringLiteral("250,50"));
-    EXPECT_EQ(view.texts[T::edTotale], QStringLiteral("1.249,50"));
-    EXPECT_EQ(view.texts[T::TotColonne], QStringLiteral("1.249,50"));
-    EXPECT_EQ(view.texts[T::stTotale], QStringLiteral("1.249,50"));
-    EXPECT_EQ(view.texts[T::edSQColonne], QStringLiteral("0,00"));
-    EXPECT_EQ(view.texts[T::edCassa], QStringLiteral("1"));
-    EXPECT_EQ(view.texts[T::edRag], QStringLiteral("7"));
-    EXPECT_EQ(view.texts[T::edDistinta], QStringLiteral("S"));
-    EXPECT_TRUE(view.pages[P::Colonne] && view.pages[P::Titoli] && view.pages[P::Assegni]);
+    EXPECT_EQ(shown.texts.entrate, QStringLiteral("1.500,00"));
+    EXPECT_EQ(shown.texts.uscite, QStringLiteral("250,50"));
+    EXPECT_EQ(shown.texts.saldo, QStringLiteral("1.249,50"));
+    EXPECT_EQ(shown.texts.totaleColonne, QStringLiteral("1.249,50"));
+    EXPECT_EQ(shown.texts.totaleGCF, QStringLiteral("1.249,50"));
+    EXPECT_EQ(shown.texts.squadratura, QStringLiteral("0,00"));
+    EXPECT_EQ(shown.texts.cassa, QStringLiteral("1"));
+    EXPECT_EQ(shown.texts.ragioneria, QStringLiteral("7"));
+    EXPECT_EQ(shown.texts.distinta, QStringLiteral("S"));
+    EXPECT_TRUE(shown.summary.colonne && shown.summary.titoli && shown.summary.assegni);
+    EXPECT_DOUBLE_EQ(shown.summary.entrate, 1500.0);
+    EXPECT_DOUBLE_EQ(shown.summary.totaleGCF, 1249.5);
     EXPECT_DOUBLE_EQ(dm->Squadratura, 0.0);
+    EXPECT_EQ(dm->summary(), shown.summary);
 
     dm->TbMovimenti.next();
-    EXPECT_EQ(view.texts[T::edTotale], QStringLiteral("80,00"));
-    EXPECT_EQ(view.texts[T::edSQColonne], QStringLiteral("80,00")); // the whole balance
-    EXPECT_EQ(view.texts[T::stTotale], QStringLiteral("0,00"));
-    EXPECT_TRUE(view.pages[P::Colonne]);
-    EXPECT_FALSE(view.pages[P::Titoli]);
-    EXPECT_FALSE(view.pages[P::Assegni]);
-    EXPECT_EQ(view.texts[T::edDistinta], QStringLiteral("N"));
-    EXPECT_EQ(view.pageChanges, 2);
+    EXPECT_EQ(shown.texts.saldo, QStringLiteral("80,00"));
+    EXPECT_EQ(shown.texts.squadratura, QStringLiteral("80,00")); // the whole balance
+    EXPECT_EQ(shown.texts.totaleGCF, QStringLiteral("0,00"));
+    EXPECT_TRUE(shown.summary.colonne);
+    EXPECT_FALSE(shown.summary.titoli);
+    EXPECT_FALSE(shown.summary.assegni);
+    EXPECT_EQ(shown.texts.distinta, QStringLiteral("N"));
+    EXPECT_EQ(shown.count, 2);
 
     // The column balance of each line.
     dm->TbMovimenti.first();
@@ -148,7 +161,7 @@ TEST_P(DataModule, LireAreConvertedAndRoundedEuroAreAddedUnrounded)
     drawer(1, 1, d, {{"ContanteLire", 1000.0}, {"AssegnoLire", 2000.0}, {"ContanteEuro", 0.004}});
     auto dm = module();
     EXPECT_DOUBLE_EQ(dm->TotaleGCF, 1.55 + 0.004);
-    EXPECT_EQ(view.texts[T::stTotale], QStringLiteral("1,55"));
+    EXPECT_EQ(shown.texts.totaleGCF, QStringLiteral("1,55"));
 }
 
 TEST_P(DataModule, AZeroRateCountsLireAsNothingAndSaysSoOnce)
@@ -168,9 +181,9 @@ TEST_P(DataModule, AZeroRateCountsLireAsNothingAndSaysSoOnce)
     EXPECT_EQ(boxes.last().title, QStringLiteral("Attenzione"));
     EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("ValoreEuro")));
     EXPECT_DOUBLE_EQ(dm->TotaleGCF, 10.0);
-    EXPECT_EQ(view.pageChanges, 3); // every step still runs
+    EXPECT_EQ(shown.count, 3); // every step still runs
     dm->TbMovimenti.next();
-    EXPECT_TRUE(view.pages[P::Titoli]);
+    EXPECT_TRUE(shown.summary.titoli);
 }
 
 TEST_P(DataModule, TheReasonDescriptionOrNotCoded)
@@ -184,6 +197,42 @@ TEST_P(DataModule, TheReasonDescriptionOrNotCoded)
     EXPECT_EQ(dm->TbMovimenti.fieldByName("DsCau").asString(), QStringLiteral("Regolazione anticipo su titolo"));
     dm->TbMovimenti.next();
     EXPECT_EQ(dm->TbMovimenti.fieldByName("DsCau").asString(), QStringLiteral("MOVIMENTO NON CODIFICATO!"));
+}
+
+// The texts the window makes of a published summary: each amount "#,##0.00" in its own
+// text, the columns' total as the balance, the cheque list as S or N, the drawer as it came.
+TEST(SummaryTexts, EveryTextFromItsValue)
+{
+    using rilevo::RegistrationSummary;
+    using rilevo::SummaryTexts;
+    const struct {
+        const char *name;
+        RegistrationSummary summary;
+        SummaryTexts texts;
+    } cases[] = {
+        {"nothing", {}, {"0,00", "0,00", "0,00", "0,00", "0,00", "0,00", "", "", "N"}},
+        {"thousands, drawer and cheques",
+         {.entrate = 1234567.891, .uscite = 250.5, .saldoColonne = 1234317.391, .totaleGCF = 1249.5,
+          .squadratura = 1233067.891, .cassa = "4", .ragioneria = "7", .colonne = true, .assegni = true},
+         {"1.234.567,89", "250,50", "1.234.317,39", "1.234.317,39", "1.233.067,89", "1.249,50", "4", "7", "S"}},
+        {"negative, and what rounds to nothing has no sign",
+         {.uscite = 1249.5, .saldoColonne = -1249.5, .totaleGCF = -0.004, .squadratura = -1249.496, .cassa = "2",
+          .ragioneria = "1", .titoli = true},
+         {"0,00", "1.249,50", "-1.249,50", "-1.249,50", "-1.249,50", "0,00", "2", "1", "N"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const SummaryTexts t = rilevo::summaryTexts(c.summary);
+        EXPECT_EQ(t.entrate, c.texts.entrate);
+        EXPECT_EQ(t.uscite, c.texts.uscite);
+        EXPECT_EQ(t.saldo, c.texts.saldo);
+        EXPECT_EQ(t.totaleColonne, c.texts.totaleColonne);
+        EXPECT_EQ(t.squadratura, c.texts.squadratura);
+        EXPECT_EQ(t.totaleGCF, c.texts.totaleGCF);
+        EXPECT_EQ(t.cassa, c.texts.cassa);
+        EXPECT_EQ(t.ragioneria, c.texts.ragioneria);
+        EXPECT_EQ(t.distinta, c.texts.distinta);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DataModule, ::testing::ValuesIn(allBackends()),

@@ -292,7 +292,7 @@ TEST_P(Reversal, BookedOnTheOperatingDeskWithItsWorkingDate)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.desk);
         reg(L, 2, 100 + c.desk, d01);
-        view.desk = c.desk;
+        desk = c.desk;
         auto dm = module();
         ASSERT_TRUE(locate(*dm, 2, 100 + c.desk));
         EXPECT_EQ(reverse(*dm), ReversalOutcome::Done);
@@ -352,7 +352,7 @@ TEST_P(Reversal, AFailureInTheMiddleLeavesTheArchiveAsItWas)
 TEST_P(Reversal, ADeskWithoutACounterFailsBeforeWritingAnything)
 {
     registration();
-    view.desk = 5;
+    desk = 5;
     auto dm = module();
     ASSERT_TRUE(locate(*dm, 2, 12));
     const QString before = archiveText(L);
@@ -418,9 +418,7 @@ TEST_P(Reversal, ARegistrationAnotherDeskReversedMeanwhileIsRefused)
     // Two desks show the same registration; the other one reverses it first.
     auto here = module();
     ASSERT_TRUE(locate(*here, 2, 12));
-    RecordingView otherView;
     TDmRilevo other({});
-    other.setView(&otherView);
     other.ApriTabelle();
     ASSERT_TRUE(other.TbMovimenti.locate(QStringLiteral("Cassa;NumeroRegistrazione"), {2, 12}));
     boxes.answer(QMessageBox::Yes);
@@ -519,7 +517,6 @@ TEST_P(Reversal, NotOnTheHistoricalArchive)
     createHistoricalArchive(GetParam());
     reg(S, 2, 12, d01);
     TDmRilevo dm({QStringLiteral("S")});
-    dm.setView(&view);
     dm.ApriTabelle();
     EXPECT_THROW(dm.StornaRegistrazione(), store::DatabaseError);
     EXPECT_FALSE(firstRow(QStringLiteral("SELECT * FROM Movimenti WHERE Cassa = ?"), {2}, S)["Stornato"].toBool());

@@ -20,7 +20,7 @@ protected:
     {
         dialogo.reset();
         dm = std::make_unique<TDmRilevo>(QStringList());
-        dm->setView(&view);
+        shown.follow(*dm);
         if (!prima)
             dm->ApriTabelle();
         dialogo = std::make_unique<TFrmRicercaMovimenti>(*dm, prima);
@@ -230,7 +230,7 @@ TEST_P(Ricerca, NoResultWarnsAndStaysThenAnnullaLeavesTheBrowserEmpty)
     clicca(dialogo->Color95Button2);
     EXPECT_FALSE(dialogo->isVisible());
     EXPECT_EQ(dm->TbMovimenti.recordCount(), 0);
-    EXPECT_EQ(view.texts[T::edTotale], QStringLiteral("0,00"));
+    EXPECT_EQ(shown.texts.saldo, QStringLiteral("0,00"));
 }
 
 TEST_P(Ricerca, TheFirstAnnullaOpensTheTablesWithEveryRegistration)

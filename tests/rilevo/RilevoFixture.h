@@ -1,10 +1,9 @@
 #pragma once
 
 // A small agency for the viewer's data module: the header, a few registrations with
-// their detail rows, and a window stand-in that records what the module writes.
+// their detail rows, and a recorder of what the module publishes after every move.
 #include "common/StoreFixture.h"
 
-#include "rilevo/RilevoView.h"
 #include "rilevo/UDmRilevo.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
@@ -12,7 +11,7 @@
 #include "store/Error.h"
 #include "store/Session.h"
 
-#include <QMap>
+#include <QObject>
 
 namespace rilevotest {
 
@@ -21,19 +20,20 @@ using namespace testsupport;
 const QString L = QStringLiteral("Lombrivo");
 const QString S = QStringLiteral("LombrivoStorico");
 
-// The main window as the data module sees it.
-class RecordingView : public RilevoView {
-public:
-    QMap<Text, QString> texts;
-    QMap<Page, bool> pages{{Page::Colonne, true}, {Page::Titoli, true}, {Page::Assegni, true}};
-    int pageChanges = 0;
-    int desk = 1;
+// What the data module publishes, with the texts the window makes of it.
+struct Published {
+    rilevo::RegistrationSummary summary;
+    rilevo::SummaryTexts texts;
+    int count = 0;
 
-    void setText(Text which, const QString &text) override { texts[which] = text; }
-    QString text(Text which) const override { return texts.value(which); }
-    void setPageVisible(Page page, bool visible) override { pages[page] = visible; }
-    void PaginaChange() override { ++pageChanges; }
-    int NumeroCassa() const override { return desk; }
+    void follow(TDmRilevo &dm)
+    {
+        QObject::connect(&dm, &TDmRilevo::summaryChanged, &dm, [this](const rilevo::RegistrationSummary &s) {
+            summary = s;
+            texts = rilevo::summaryTexts(s);
+            ++count;
+        });
+    }
 };
 
 class RilevoTest : public LiveArchiveTest {
@@ -75,11 +75,12 @@ protected:
         detail("Finanziario.Db", cassa, num, d, v);
     }
 
-    // A data module on the live archive with the browser open on every registration.
+    // A data module on the live archive with the browser open on every registration,
+    // booking reversals on `desk`.
     std::unique_ptr<TDmRilevo> module(const QStringList &args = {})
     {
-        auto dm = std::make_unique<TDmRilevo>(args);
-        dm->setView(&view);
+        auto dm = std::make_unique<TDmRilevo>(args, desk);
+        shown.follow(*dm);
         dm->ApriTabelle();
         return dm;
     }
@@ -88,10 +89,8 @@ protected:
         return dm.TbMovimenti.locate(QStringLiteral("Cassa;NumeroRegistrazione"), {cassa, num});
     }
 
-    RecordingView view;
+    Published shown;
+    int desk = 1;
 };
-
-using T = RilevoView::Text;
-using P = RilevoView::Page;
 
 } // namespace rilevotest

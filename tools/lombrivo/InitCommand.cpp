@@ -7,6 +7,7 @@
 #include "store/Error.h"
 #include "store/Dialect.h"
 #include "store/agency/Schema.h"
+#include "store/agency/Fields.h"
 #include "store/Session.h"
 
 #include "platform/Paths.h"
@@ -19,6 +20,7 @@
 
 namespace lombrivo {
 
+using namespace store::agency;
 namespace {
 
 const QString kLive = QStringLiteral("Lombrivo");
@@ -35,7 +37,7 @@ QString defaultFile(const QString &alias)
 
 int countRegistrations(store::Connection &c)
 {
-    QSqlQuery &q = c.statement(QStringLiteral("SELECT COUNT(*) FROM %1").arg(c.resolveTable(QStringLiteral("Movimenti"))));
+    QSqlQuery &q = c.statement(QStringLiteral("SELECT COUNT(*) FROM %1").arg(c.resolveTable(kMovimenti)));
     c.exec(q);
     const int n = q.next() ? q.value(0).toInt() : 0;
     q.finish();
@@ -49,7 +51,7 @@ int existingArchive(const QString &alias, const QString &url, Io &io)
 {
     store::Session &session = store::Session::instance();
     store::Connection &c = session.connectionForUrl(url);
-    if (!c.findTable(QStringLiteral("Movimenti")))
+    if (!c.findTable(kMovimenti))
         throw Refusal(QStringLiteral("il file %1 esiste già: lombrivo init crea solo archivi nuovi")
                           .arg(store::Location::parse(url).path));
     if (store::pendingAlias(c) != alias)
@@ -146,7 +148,7 @@ int initCommand(const QStringList &words, Io &io)
         // A server keeps no file to look at: the schema tells whether an archive stands
         // there already (one an interrupted init left waiting for its alias, say).
         store::Connection &c = store::Session::instance().connectionForUrl(url);
-        const bool tables = c.findTable(QStringLiteral("Movimenti")).has_value();
+        const bool tables = c.findTable(kMovimenti).has_value();
         store::Session::instance().closeConnection(url);
         if (tables)
             return existingArchive(alias, url, io);

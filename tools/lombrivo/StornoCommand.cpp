@@ -1,49 +1,19 @@
 // lombrivo storno: reverses a registration of the live archive through the viewer's own
-// code (the checks of its button, the question, the reversal), with the boxes of the
-// window turned into lines on the terminal.
+// code (the checks of its button, the question, the reversal), with no window: its boxes
+// become lines on the terminal.
 #include "tools/lombrivo/Commands.h"
 
 #include "platform/Dialogs.h"
 #include "platform/Regional.h"
-#include "rilevo/RilevoView.h"
 #include "rilevo/Storno.h"
 #include "rilevo/UDmRilevo.h"
 #include "store/Filter.h"
-#include "store/Table.h"
-
-#include <QMap>
 
 #include <cstdio>
 
 namespace lombrivo {
 
 namespace {
-
-// The window the data module writes into, without a window: only the operating desk
-// matters here, read from the agency header as the viewer does when it starts.
-class TerminalView : public RilevoView {
-public:
-    explicit TerminalView(int desk) : m_desk(desk) {}
-    void setText(Text which, const QString &text) override { m_texts[which] = text; }
-    QString text(Text which) const override { return m_texts.value(which); }
-    void setPageVisible(Page, bool) override {}
-    void PaginaChange() override {}
-    int NumeroCassa() const override { return m_desk; }
-
-private:
-    int m_desk;
-    QMap<Text, QString> m_texts;
-};
-
-int operatingDesk()
-{
-    store::Table header;
-    header.setObjectName(QStringLiteral("TbAgenzia"));
-    header.setDatabaseName(QStringLiteral("Lombrivo"));
-    header.setTableName(QStringLiteral("IntestazioneAgenzia.DB"));
-    header.open();
-    return header.isEmpty() ? 0 : header.fieldByName(QStringLiteral("CassaOperativa")).asInteger();
-}
 
 bool yes(const QString &answer)
 {
@@ -91,9 +61,8 @@ int stornoCommand(const QStringList &args, Io &io)
         ~Restore() { platform::Dialogs::setMessageResponder(std::move(previous)); }
     } restore{std::move(previous)};
 
-    TerminalView view(operatingDesk());
+    // Booked on the operating desk of the agency header, as the viewer does.
     TDmRilevo dm({});
-    dm.setView(&view);
     const QString giorno = platform::Regional::current().shortDate(data);
     dm.TbMovimenti.setFilter(QStringLiteral("Cassa =%1 and NumeroRegistrazione =%2 and DataRegistrazione =%3")
                                  .arg(store::quoteFilterLiteral(QString::number(cassa)),
