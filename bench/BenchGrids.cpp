@@ -10,6 +10,7 @@
 #include "LargeArchive.h"
 #include "Timing.h"
 
+#include "shared/Stile.h"
 #include "shared/controls/DBCtrls.h"
 #include "shared/controls/DBGrids.h"
 #include "shared/controls/EditNew.h"
@@ -222,13 +223,7 @@ private:
     mutable QStringList m_texts;
 };
 
-QFont arial(int px, bool bold = false)
-{
-    QFont f(QStringLiteral("Arial"));
-    f.setPixelSize(px);
-    f.setBold(bold);
-    return f;
-}
+using suite::arial;
 
 } // namespace
 

@@ -1,24 +1,17 @@
 #include "Conversion.h"
 
+#include "shared/Intestazione.h"
 #include "shared/NordaLib.h"
 
 #include "platform/Regional.h"
 
-#include "store/Error.h"
-#include "store/Table.h"
 
 namespace currencycalc {
 
 Rate readRate()
 {
     try {
-        store::Table agenzia;
-        agenzia.setObjectName(QStringLiteral("TbAgenzia"));
-        agenzia.setDatabaseName(QStringLiteral("Lombrivo"));
-        agenzia.setTableName(QStringLiteral("IntestazioneAgenzia.DB"));
-        agenzia.open();
-        const double value = agenzia.isEmpty() ? 0.0 : agenzia.fieldByName(QStringLiteral("ValoreEuro")).asFloat();
-        agenzia.close();
+        const double value = suite::LeggiIntestazione().valoreEuro;
         if (value > 0.0)
             return Rate{value, true};
     } catch (const std::exception &) {

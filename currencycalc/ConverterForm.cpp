@@ -1,6 +1,7 @@
 #include "ConverterForm.h"
 
 #include "platform/Regional.h"
+#include "shared/Stile.h"
 #include "platform/Application.h"
 
 #include <QEvent>
@@ -16,13 +17,7 @@ namespace {
 const QString kLireFormat = QStringLiteral("#,##0");
 const QString kEuroFormat = QStringLiteral("#,##0.00");
 
-QFont arial(int pixels, bool bold)
-{
-    QFont f(QStringLiteral("Arial"));
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return f;
-}
+using suite::arial;
 
 QLabel *caption(const QString &text, QWidget *parent, int x, int y)
 {
@@ -45,10 +40,7 @@ ConverterForm::ConverterForm(const Rate &rate, QWidget *parent)
     platform::Application::setDefaultHelpContext(4);
     setWindowTitle(QStringLiteral("Currency Calc"));
     setFixedSize(360, 200);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0x2E, 0x6D, 0x9C));
-    setPalette(pal);
+    suite::colora(this, suite::kAcciaio);
     setFont(arial(12, false));
 
     auto *title = new QLabel(QStringLiteral("CONVERTITORE LIRE / EURO"), this);
@@ -100,10 +92,7 @@ ConverterForm::ConverterForm(const Rate &rate, QWidget *parent)
 
     auto *bottom = new QWidget(this);
     bottom->setGeometry(0, 160, 360, 40);
-    bottom->setAutoFillBackground(true);
-    QPalette bp = bottom->palette();
-    bp.setColor(QPalette::Window, QColor(0x20, 0x8E, 0xB9));
-    bottom->setPalette(bp);
+    suite::colora(bottom, suite::kBarra);
 
     auto *btAzzera = new QPushButton(QStringLiteral("&Azzera"), bottom);
     btAzzera->setObjectName(QStringLiteral("btAzzera"));

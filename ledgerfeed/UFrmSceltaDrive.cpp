@@ -4,6 +4,7 @@
 #include "platform/Drives.h"
 #include "platform/WindowFrame.h"
 #include "platform/Application.h"
+#include "shared/Stile.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -20,13 +21,7 @@
 
 namespace {
 
-QFont arial(int pixels, bool bold)
-{
-    QFont f(QStringLiteral("Arial"));
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return f;
-}
+using suite::arial;
 
 QString joinDrive(const QString &parent, const QString &name)
 {

@@ -9,9 +9,8 @@
 #include "platform/Drives.h"
 #include "platform/Error.h"
 #include "platform/Regional.h"
-#include "platform/WindowFrame.h"
-#include "shared/DeskStatusBar.h"
 #include "shared/NordaLib.h"
+#include "shared/Stile.h"
 #include "shared/controls/ColorBtns.h"
 #include "shared/controls/VelBlinkLabel.h"
 #include "shared/controls/VelColorBtns.h"
@@ -31,25 +30,17 @@
 
 namespace {
 
-const QColor kGiallo(0xFF, 0xFF, 0x00);
+using suite::arial;
+using suite::kGiallo;
+
 // The help page of the transit.
 constexpr int kAiutoTransito = 21;
-
-QFont arial(int pixels, bool bold)
-{
-    QFont f(QStringLiteral("Arial"));
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return f;
-}
 
 QLabel *etichetta(const QString &text, QWidget *parent, int x, int y)
 {
     auto *l = new QLabel(text, parent);
     l->setFont(arial(16, true));
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, kGiallo);
-    l->setPalette(p);
+    suite::coloraTesto(l, kGiallo);
     l->move(x, y);
     l->adjustSize();
     return l;
@@ -169,34 +160,23 @@ QWidget *TRadioGroup::button(int index) const
 // --- the window -----------------------------------------------------------------------------
 
 TFrmStampaCoge::TFrmStampaCoge(TDmTransitoCoge &dm, QWidget *parent)
-    : QWidget(parent)
+    : FinestraCassa(QStringLiteral("FrmStampaCoge"), QStringLiteral("Stampa transito Coge"), parent)
     , m_dm(dm)
 {
-    setObjectName(QStringLiteral("FrmStampaCoge"));
-    setWindowTitle(QStringLiteral("Stampa transito Coge"));
-    setFixedSize(800, 553);
-    QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Arial")});
-    font.setPixelSize(11);
-    setFont(font);
 
     Panel3 = new TPanel(this);
     Panel3->setObjectName(QStringLiteral("Panel3"));
     Panel3->setGeometry(0, 0, 800, 41);
-    Panel3->setColor(QColor(0x00, 0x58, 0xB0));
+    Panel3->setColor(suite::kTitolo);
     Panel3->setBevelInner(true);
     Panel3->setFont(arial(16, true));
-    {
-        QPalette p = Panel3->palette();
-        p.setColor(QPalette::WindowText, kGiallo);
-        Panel3->setPalette(p);
-    }
+    suite::coloraTesto(Panel3, kGiallo);
     Panel3->setCaption(QStringLiteral("STAMPA FILE DI TRANSITO PER LA CONTABILITA' GENERALE"));
 
     Panel2 = new TPanel(this);
     Panel2->setObjectName(QStringLiteral("Panel2"));
     Panel2->setGeometry(0, 41, 800, 447);
-    Panel2->setColor(QColor(0x2E, 0x6D, 0x9C));
+    Panel2->setColor(suite::kAcciaio);
     Panel2->setSingleBorder(true);
 
     Label1 = etichetta(QStringLiteral("Stampa tutti gli elementi compresi nel periodo dal "), Panel2, 12, 16);
@@ -254,21 +234,15 @@ TFrmStampaCoge::TFrmStampaCoge(TDmTransitoCoge &dm, QWidget *parent)
     Panel1 = new TPanel(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setGeometry(0, 488, 800, 41);
-    Panel1->setColor(QColor(0x20, 0x8E, 0xB9));
+    Panel1->setColor(suite::kBarra);
     Color95Button1 = new TColor95Button(Panel1);
     Color95Button1->setObjectName(QStringLiteral("Color95Button1"));
     Color95Button1->setGeometry(706, 4, 89, 35);
     Color95Button1->setCaption(QStringLiteral("&Uscita"));
-    Color95Button1->setColor(QColor(0x2E, 0x6D, 0x9C));
+    Color95Button1->setColor(suite::kAcciaio);
 
-    BarraDiStato = new DeskStatusBar(this);
-    BarraDiStato->setObjectName(QStringLiteral("BarraDiStato"));
-    BarraDiStato->addDeskPanels();
-    BarraDiStato->setGeometry(0, 529, 800, 24);
-
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(1000);
+    // The status bar's "Aiuto" asks for context 0, as it always did.
+    creaBarraDiStato(0);
 
     fv = new TVelVersionCaptionForm(this);
     fv->setObjectName(QStringLiteral("fv"));
@@ -277,24 +251,17 @@ TFrmStampaCoge::TFrmStampaCoge(TDmTransitoCoge &dm, QWidget *parent)
     fv->setShowInfoPrefix(true);
     fv->setShowParentheses(true);
 
-    TbAgenzia.setObjectName(QStringLiteral("TbAgenzia"));
-    TbAgenzia.setDatabaseName(QStringLiteral("Lombrivo"));
-    TbAgenzia.setTableName(QStringLiteral("IntestazioneAgenzia.DB"));
-
     setTabOrder(Dal, Al);
     setTabOrder(Al, rgTipo->button(0));
     Dal->installEventFilter(this);
     Al->installEventFilter(this);
 
-    connect(Timer1, &QTimer::timeout, this, &TFrmStampaCoge::Timer1Timer);
     connect(rgTipo, &TRadioGroup::clicked, this, &TFrmStampaCoge::rgTipoClick);
     connect(btSTampa, &ColorButtonBase::clicked, this, &TFrmStampaCoge::btSTampaClick);
     connect(Al, &TDateEdit::exited, this, &TFrmStampaCoge::AlExit);
     connect(Color95Button1, &ColorButtonBase::clicked, this, &TFrmStampaCoge::Color95Button1Click);
-    connect(BarraDiStato, &DeskStatusBar::mouseMoved, this, &TFrmStampaCoge::BarraDiStatoMouseMove);
-    connect(BarraDiStato, &DeskStatusBar::mouseReleased, this, &TFrmStampaCoge::BarraDiStatoMouseUp);
 
-    // F1 opens the transit's page (the "Aiuto" panel asks for context 0, as it always did).
+    // F1 opens the transit's page.
     platform::Application::setDefaultHelpContext(kAiutoTransito);
     platform::Application::setHelpContext(this, kAiutoTransito);
 
@@ -302,55 +269,18 @@ TFrmStampaCoge::TFrmStampaCoge(TDmTransitoCoge &dm, QWidget *parent)
     Timer1->start();
 }
 
-TFrmStampaCoge::~TFrmStampaCoge()
-{
-    try {
-        TbAgenzia.close();
-    } catch (...) {
-    }
-}
+TFrmStampaCoge::~TFrmStampaCoge() = default;
 
 void TFrmStampaCoge::FormCreate()
 {
-    InizioAiuto = BarraDiStato->width() - BarraDiStato->panelWidth(3);
-    TbAgenzia.open();
-    if (TbAgenzia.recordCount() >= 1) {
-        DescrizioneAgenzia = TbAgenzia.fieldByName(QStringLiteral("DescrizioneAG")).asString();
-        NumeroCassa = TbAgenzia.fieldByName(QStringLiteral("CassaOperativa")).asInteger();
-        DataLavoro = DataLavoroCassa(TbAgenzia, NumeroCassa);
-        TestoCassa = QStringLiteral("Cassa ") + QString::number(NumeroCassa) + QStringLiteral(" - ")
-            + platform::Regional::current().shortDate(DataLavoro);
-    } else {
-        DataLavoro = platform::zeroDate();
-    }
-    TbAgenzia.close();
+    const suite::Intestazione h = leggiIntestazione();
+    NumeroCassa = h.cassaOperativa;
+    DataLavoro = h.presente ? h.dataLavoro : platform::zeroDate();
     CompletaTransitiInterrotti();
     Dal->setDate(DataLavoro);
     Al->setDate(DataLavoro);
     rgTipo->setItemIndex(0);
     rgTipoClick();
-}
-
-void TFrmStampaCoge::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
-}
-
-void TFrmStampaCoge::FormShow()
-{
-    // The frame four pixels above the screen's top edge, as the desk windows sit: its
-    // border past the edge, the caption on the screen whatever the frame.
-    platform::WindowFrame::placeByFrame(this, QPoint(0, -4));
-    MostraTestiCassa(BarraDiStato, DescrizioneAgenzia, TestoCassa);
-}
-
-void TFrmStampaCoge::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        FormActivate();
 }
 
 void TFrmStampaCoge::FormActivate()
@@ -368,11 +298,6 @@ void TFrmStampaCoge::closeEvent(QCloseEvent *event)
     QWidget::closeEvent(event);
 }
 
-void TFrmStampaCoge::Timer1Timer()
-{
-    AggiornaOrologio(BarraDiStato);
-}
-
 bool TFrmStampaCoge::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress && (watched == Dal || watched == Al))
@@ -388,22 +313,6 @@ bool TFrmStampaCoge::FormKeyPress(QObject *, int key)
         return false;
     focusNextChild();
     return true;
-}
-
-bool TFrmStampaCoge::inAreaAiuto(const QPoint &pos) const
-{
-    return BarraDiStato->onHelpArea(InizioAiuto, pos);
-}
-
-void TFrmStampaCoge::BarraDiStatoMouseMove(const QPoint &pos)
-{
-    BarraDiStato->setCursor(inAreaAiuto(pos) ? Qt::WhatsThisCursor : Qt::ArrowCursor);
-}
-
-void TFrmStampaCoge::BarraDiStatoMouseUp(Qt::MouseButton button, const QPoint &pos)
-{
-    if (button == Qt::LeftButton && inAreaAiuto(pos))
-        platform::Application::helpContext(0);
 }
 
 void TFrmStampaCoge::rgTipoClick()

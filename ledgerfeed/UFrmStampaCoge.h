@@ -1,18 +1,16 @@
 #pragma once
 
 #include "shared/controls/Panel.h"
-#include "store/Table.h"
+#include "shared/FinestraCassa.h"
 
 #include <QDate>
 #include <QImage>
 #include <QString>
 #include <QWidget>
 
-class DeskStatusBar;
 class QButtonGroup;
 class QGroupBox;
 class QLabel;
-class QTimer;
 class TColor95Button;
 class TDmTransitoCoge;
 class TVelBlinkLabel;
@@ -40,7 +38,7 @@ private:
 };
 
 // The main window of the transit: the period, the print type and the run.
-class TFrmStampaCoge : public QWidget {
+class TFrmStampaCoge : public FinestraCassa {
     Q_OBJECT
 public:
     explicit TFrmStampaCoge(TDmTransitoCoge &dm, QWidget *parent = nullptr);
@@ -59,18 +57,12 @@ public:
     TVelBlinkLabel *blink;
     TPanel *Panel1;
     TColor95Button *Color95Button1;
-    DeskStatusBar *BarraDiStato;
     TVelVersionCaptionForm *fv;
-    QTimer *Timer1;
-    store::Table TbAgenzia;
 
     // State.
-    QString DescrizioneAgenzia;
-    QString TestoCassa;
     int NumeroCassa = 0;
     QDate DataLavoro;
     QString Destinazione;
-    int InizioAiuto = 0;
     int EsitoScelta = 0;
     bool Stampato = false;
 
@@ -78,13 +70,10 @@ public:
     bool inElaborazione() const { return m_inCorso; }
 
     // Event handlers.
-    void Timer1Timer();
     void rgTipoClick();
     void btSTampaClick();
     void AlExit();
     void Color95Button1Click();
-    void BarraDiStatoMouseMove(const QPoint &pos);
-    void BarraDiStatoMouseUp(Qt::MouseButton button, const QPoint &pos);
 
     // Steps of the run.
     void SoloStampa();
@@ -97,20 +86,16 @@ public:
     void CompletaTransitiInterrotti();
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void FormCreate();
-    void FormShow();
-    void FormActivate();
+    void FormActivate() override;
     bool FormKeyPress(QObject *sender, int key);
     void elaborazione();
     void fineElaborazione();
     void stampaConFile(bool marca);
-    bool inAreaAiuto(const QPoint &pos) const;
 
     TDmTransitoCoge &m_dm;
     bool m_inCorso = false;

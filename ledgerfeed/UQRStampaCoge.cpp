@@ -5,6 +5,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Regional.h"
 #include "platform/report/ReportPreview.h"
+#include "shared/Stile.h"
 #include "store/Field.h"
 #include "store/agency/Fields.h"
 
@@ -35,13 +36,7 @@ QString comeImporto(const store::Field &f)
     return f.isNull() ? QString() : platform::Regional::current().formatFloat(kImporto, f.asFloat());
 }
 
-QFont arial(double points, bool bold = false)
-{
-    QFont f(QStringLiteral("Arial"));
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    return f;
-}
+using suite::arialPunti;
 
 } // namespace
 
@@ -73,9 +68,9 @@ TQRStampaCoge::TQRStampaCoge(TDmTransitoCoge &dm, QObject *parent)
     r.setPage(QPageSize::A4, QPageLayout::Landscape, QMarginsF(10, 10, 15, 10));
     r.setDataSource(m_righe.get());
 
-    const QFont normale = arial(10);
-    const QFont grassetto = arial(10, true);
-    const QFont dettaglio = arial(8);
+    const QFont normale = arialPunti(10);
+    const QFont grassetto = arialPunti(10, true);
+    const QFont dettaglio = arialPunti(8);
 
     // A field of the current line in the form its column shows.
     auto colonna = [&q](Name campo, QString (*forma)(const store::Field &)) {
@@ -103,7 +98,7 @@ TQRStampaCoge::TQRStampaCoge(TDmTransitoCoge &dm, QObject *parent)
         QString value;
         TitoloPrint(value);
         return value;
-    }, arial(11, true));
+    }, arialPunti(11, true));
 
     // Column headings, on every page.
     Band &intestazione = r.addBand(BandKind::ColumnHeader, 13.8);

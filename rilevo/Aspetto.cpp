@@ -6,40 +6,6 @@
 
 namespace rilevo {
 
-QFont arial(int pixels, bool bold)
-{
-    QFont f(QStringLiteral("Arial"));
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return f;
-}
-
-QFont fontFinestra(int pixels, bool bold)
-{
-    QFont f;
-    f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Arial")});
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return f;
-}
-
-void colora(QWidget *w, const QColor &sfondo, const QColor &testo)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, sfondo);
-    if (testo.isValid())
-        p.setColor(QPalette::WindowText, testo);
-    w->setPalette(p);
-    w->setAutoFillBackground(true);
-}
-
-void coloraTesto(QWidget *w, const QColor &testo)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, testo);
-    w->setPalette(p);
-}
-
 QLabel *didascalia(QWidget *parent, const QString &testo, int x, int y, const QFont &font, const QColor &colore)
 {
     auto *l = new QLabel(testo, parent);

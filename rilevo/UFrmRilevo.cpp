@@ -7,9 +7,6 @@
 
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
-#include "platform/Regional.h"
-#include "platform/WindowFrame.h"
-#include "shared/DeskStatusBar.h"
 #include "shared/NordaLib.h"
 #include "shared/controls/ColorBtns.h"
 #include "shared/controls/DBCtrls.h"
@@ -22,7 +19,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScrollBar>
-#include <QShowEvent>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -109,13 +105,9 @@ QLabel *lire(QWidget *parent, int x, int y)
 } // namespace
 
 TFrmRilevo::TFrmRilevo(TDmRilevo &dm, QWidget *parent)
-    : QWidget(parent)
+    : FinestraCassa(QStringLiteral("FrmRilevo"), QStringLiteral("Rilevo Registrazione"), parent)
     , m_dm(dm)
 {
-    setObjectName(QStringLiteral("FrmRilevo"));
-    setWindowTitle(QStringLiteral("Rilevo Registrazione"));
-    setFixedSize(800, 553);
-    setFont(fontFinestra());
 
     Panel3 = new TPanel(this);
     Panel3->setObjectName(QStringLiteral("Panel3"));
@@ -168,14 +160,8 @@ TFrmRilevo::TFrmRilevo(TDmRilevo &dm, QWidget *parent)
 
     creaPulsanti();
 
-    BarraDiStato = new DeskStatusBar(this);
-    BarraDiStato->setObjectName(QStringLiteral("BarraDiStato"));
-    BarraDiStato->addDeskPanels();
-    BarraDiStato->setGeometry(0, 529, 800, 24);
-
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(1000);
+    // A click on the status bar's "Aiuto" opens the viewer's page.
+    creaBarraDiStato(11);
 
     vf = new TVelVersionCaptionForm(this);
     vf->setObjectName(QStringLiteral("vf"));
@@ -185,17 +171,10 @@ TFrmRilevo::TFrmRilevo(TDmRilevo &dm, QWidget *parent)
     vf->setLangCharset(QStringLiteral("-1"));
     vf->setShowParentheses(true);
 
-    TbAgenzia.setObjectName(QStringLiteral("TbAgenzia"));
-    TbAgenzia.setDatabaseName(QStringLiteral("Lombrivo"));
-    TbAgenzia.setTableName(QStringLiteral("IntestazioneAgenzia.DB"));
-
     connect(Pagina, &QTabWidget::currentChanged, this, [this] { PaginaChange(); });
-    connect(Timer1, &QTimer::timeout, this, &TFrmRilevo::Timer1Timer);
     connect(btStorno, &ColorButtonBase::clicked, this, &TFrmRilevo::btStornoClick);
     connect(btRicerca, &ColorButtonBase::clicked, this, &TFrmRilevo::btRicercaClick);
     connect(btUscita, &ColorButtonBase::clicked, this, &TFrmRilevo::btUscitaClick);
-    connect(BarraDiStato, &DeskStatusBar::mouseMoved, this, &TFrmRilevo::BarraDiStatoMouseMove);
-    connect(BarraDiStato, &DeskStatusBar::mouseReleased, this, &TFrmRilevo::BarraDiStatoMouseUp);
     auto formKeyDown = [this](QObject *sender, int &key, Qt::KeyboardModifiers shift) {
         FormKeyDown(sender, key, shift);
     };
@@ -210,10 +189,6 @@ TFrmRilevo::TFrmRilevo(TDmRilevo &dm, QWidget *parent)
 
 TFrmRilevo::~TFrmRilevo()
 {
-    try {
-        TbAgenzia.close();
-    } catch (...) {
-    }
 }
 
 // --- layout ----------------------------------------------------------------------------------
@@ -582,15 +557,7 @@ void TFrmRilevo::FormCreate()
         btStorno->setEnabled(false);
         Panel3->setCaption(Panel3->Caption() + QStringLiteral(" DA STORICO"));
     }
-    InizioAiuto = BarraDiStato->width() - BarraDiStato->panelWidth(3);
-    TbAgenzia.open();
-    if (TbAgenzia.recordCount() >= 1) {
-        DescrizioneAgenzia = TbAgenzia.fieldByName(QStringLiteral("DescrizioneAG")).asString();
-        m_numeroCassa = TbAgenzia.fieldByName(QStringLiteral("CassaOperativa")).asInteger();
-        TestoCassa = QStringLiteral("Cassa ") + QString::number(m_numeroCassa) + QStringLiteral(" - ")
-            + platform::Regional::current().shortDate(DataLavoroCassa(TbAgenzia, m_numeroCassa));
-    }
-    TbAgenzia.close();
+    m_numeroCassa = leggiIntestazione().cassaOperativa;
     PrimaAttivazione = true;
     LegendaMovimenti = QStringLiteral("M = Movimenti ");
     LegendaColonne = QStringLiteral("- C = Colonne ");
@@ -600,33 +567,11 @@ void TFrmRilevo::FormCreate()
     Legenda->setText(LegendaMovimenti);
 }
 
-void TFrmRilevo::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
-}
-
-void TFrmRilevo::FormShow()
-{
-    // The frame four pixels above the screen's top edge, as the desk windows sit: its
-    // border past the edge, the caption on the screen whatever the frame.
-    platform::WindowFrame::placeByFrame(this, QPoint(0, -4));
-    MostraTestiCassa(BarraDiStato, DescrizioneAgenzia, TestoCassa);
-}
-
 void TFrmRilevo::closeEvent(QCloseEvent *event)
 {
     QWidget::closeEvent(event);
     if (event->isAccepted())
         Q_EMIT chiusa();
-}
-
-void TFrmRilevo::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        FormActivate();
 }
 
 void TFrmRilevo::FormActivate()
@@ -653,11 +598,6 @@ void TFrmRilevo::ricerca()
     } fine{m_inRicerca};
     TFrmRicercaMovimenti FrmRicercaMovimenti(m_dm, PrimaAttivazione, this);
     mostraModale(FrmRicercaMovimenti);
-}
-
-void TFrmRilevo::Timer1Timer()
-{
-    AggiornaOrologio(BarraDiStato);
 }
 
 // --- keys ------------------------------------------------------------------------------------
@@ -723,23 +663,4 @@ void TFrmRilevo::btStornoClick()
     // The questions, the reversal and its message are the reversal's own; the browser
     // shows the new state when it returns.
     rilevo::requestReversal(m_dm);
-}
-
-bool TFrmRilevo::suAiuto(const QPoint &pos) const
-{
-    return BarraDiStato->onHelpArea(InizioAiuto, pos);
-}
-
-void TFrmRilevo::BarraDiStatoMouseMove(const QPoint &pos)
-{
-    if (suAiuto(pos))
-        BarraDiStato->setCursor(Qt::WhatsThisCursor);
-    else
-        BarraDiStato->unsetCursor();
-}
-
-void TFrmRilevo::BarraDiStatoMouseUp(Qt::MouseButton button, const QPoint &pos)
-{
-    if (button == Qt::LeftButton && suAiuto(pos))
-        platform::Application::helpContext(11);
 }

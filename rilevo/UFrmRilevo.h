@@ -1,15 +1,12 @@
 #pragma once
 
 #include "rilevo/RegistrationSummary.h"
+#include "shared/FinestraCassa.h"
 #include "shared/controls/PageControl.h"
-#include "store/Table.h"
 
 #include <QString>
-#include <QWidget>
 
-class DeskStatusBar;
 class QLabel;
-class QTimer;
 class TColor95Button;
 class TDBGrid;
 class TDBText;
@@ -24,7 +21,7 @@ class TPanel;
 // legend of the page keys, the search and reversal buttons and the desk status bar. It
 // shows the search at its first activation; after every move it shows the totals, the
 // drawer and the pages that the data module publishes.
-class TFrmRilevo : public QWidget {
+class TFrmRilevo : public FinestraCassa {
     Q_OBJECT
 public:
     explicit TFrmRilevo(TDmRilevo &dm, QWidget *parent = nullptr);
@@ -42,15 +39,9 @@ public:
     TPanel *Panel1;
     QLabel *Legenda;
     TColor95Button *btStorno, *btRicerca, *btUscita;
-    DeskStatusBar *BarraDiStato;
-    QTimer *Timer1;
     TVelVersionCaptionForm *vf;
-    store::Table TbAgenzia;
 
     // State.
-    QString DescrizioneAgenzia;
-    QString TestoCassa;
-    int InizioAiuto = 0;
     bool PrimaAttivazione = true;
     QString LegendaMovimenti, LegendaColonne, LegendaTitoli, LegendaGCF, LegendaAssegni;
 
@@ -65,24 +56,18 @@ public:
 
     // Event handlers.
     void FormCreate();
-    void FormShow();
-    void FormActivate();
-    void Timer1Timer();
+    void FormActivate() override;
     void FormKeyDown(QObject *sender, int &key, Qt::KeyboardModifiers shift);
     void FormKeyPress(QObject *sender, QChar &key);
     void btRicercaClick();
     void btUscitaClick();
     void btStornoClick();
-    void BarraDiStatoMouseMove(const QPoint &pos);
-    void BarraDiStatoMouseUp(Qt::MouseButton button, const QPoint &pos);
 
 Q_SIGNALS:
     // The window has closed: the program ends, whatever other window is open.
     void chiusa();
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
@@ -95,8 +80,6 @@ private:
     void creaAssegni();
     void creaPulsanti();
     void mostraPagina(QWidget *pagina, bool visibile);
-    // Whether a point of the status bar lies on the help panel.
-    bool suAiuto(const QPoint &pos) const;
     // Shows the search dialog modally.
     void ricerca();
 

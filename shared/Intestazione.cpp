@@ -1,0 +1,36 @@
+#include "Intestazione.h"
+
+#include "NordaLib.h"
+
+#include "platform/Regional.h"
+#include "store/Table.h"
+
+namespace suite {
+
+QString Intestazione::testoCassa() const
+{
+    return QStringLiteral("Cassa ") + QString::number(cassaOperativa) + QStringLiteral(" - ")
+        + platform::Regional::current().shortDate(dataLavoro);
+}
+
+Intestazione LeggiIntestazione(bool conDataLavoro)
+{
+    store::Table tabella;
+    tabella.setObjectName(QStringLiteral("TbAgenzia"));
+    tabella.setDatabaseName(QStringLiteral("Lombrivo"));
+    tabella.setTableName(QStringLiteral("IntestazioneAgenzia.DB"));
+    tabella.open();
+    Intestazione h;
+    if (!tabella.isEmpty()) {
+        h.presente = true;
+        h.descrizione = tabella.fieldByName(QStringLiteral("DescrizioneAG")).asString();
+        h.cassaOperativa = tabella.fieldByName(QStringLiteral("CassaOperativa")).asInteger();
+        h.valoreEuro = tabella.fieldByName(QStringLiteral("ValoreEuro")).asFloat();
+        if (conDataLavoro)
+            h.dataLavoro = DataLavoroCassa(tabella, h.cassaOperativa);
+    }
+    tabella.close();
+    return h;
+}
+
+} // namespace suite
