@@ -17,6 +17,7 @@
 #include "shared/controls/EditNew.h"
 #include "shared/controls/Swdbcgrids.h"
 #include "shared/controls/VelVersCpt.h"
+#include "store/agency/Fields.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
