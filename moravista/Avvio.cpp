@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QTimer>
 
 namespace moravista {
 
@@ -96,10 +97,12 @@ std::unique_ptr<QWidget> AvviaMenu()
     std::unique_ptr<QWidget> form = CreaFormPrincipale(AspettoPerTipoMenu(tipoMenu));
     form->installEventFilter(new FineProgramma(form.get()));
 
-    // Not watched: the menu works without the converter.
-    AvviaProgramma(QStringLiteral("CurrencyCalc.exe"));
-
     form->show();
+    // Not watched: the menu works without the converter. Started once the menu's first
+    // painting is under way (the events its showing posted come first), so that the two
+    // programs do not share the processor while the menu comes up; the converter comes
+    // after the menu, as it always did.
+    QTimer::singleShot(0, form.get(), [] { AvviaProgramma(QStringLiteral("CurrencyCalc.exe")); });
     return form;
 }
 

@@ -695,7 +695,7 @@ void DataSet::updateRecord()
         notifyUpdateData();
 }
 
-bool DataSet::readRecord(int recNo, const std::function<void()> &read)
+bool DataSet::readRecord(int recNo, const std::function<void()> &read, bool calculated)
 {
     if (!active() || m_reading)
         return false;
@@ -721,7 +721,8 @@ bool DataSet::readRecord(int recNo, const std::function<void()> &read)
     m_buffer = QVector<QVariant>(fieldCount());
     for (int i = 0; i < values.size(); ++i)
         m_buffer[i] = values.at(i);
-    computeCalcFields();
+    if (calculated)
+        computeCalcFields();
     read();
     return true;
 }

@@ -79,8 +79,9 @@ public:
     // read the row at `recNo` (1-based) of the view, with its calculated and lookup fields.
     // The cursor, its state, a pending change and the events are left alone, and the
     // fields cannot be set meanwhile. False, without calling `read`, when there is no
-    // such row.
-    bool readRecord(int recNo, const std::function<void()> &read);
+    // such row. Without `calculated` the calculated and lookup fields stay null: a grid
+    // that shows none of them need not pay for them at every row it paints.
+    bool readRecord(int recNo, const std::function<void()> &read, bool calculated = true);
 
     // Fields
     Field &fieldByName(const QString &name) const;

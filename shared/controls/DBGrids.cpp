@@ -1042,6 +1042,9 @@ const TDBGrid::RowTexts *TDBGrid::rowTexts(int index, const QVector<ColumnLayout
         for (const ColumnLayout &c : cols)
             texts << (c.field ? fieldDisplayText(*c.field) : QString());
     };
+    // Calculated fields are worked out for a row read only when a column shows one.
+    const bool calculated = std::any_of(cols.begin(), cols.end(),
+                                        [](const ColumnLayout &c) { return c.field && c.field->isCalculated(); });
     const int recNo = m_link->recNoOf(index);
     if (index == m_link->current()) {
         // The current row's fields may hold a change not yet posted: always shown as
@@ -1049,7 +1052,7 @@ const TDBGrid::RowTexts *TDBGrid::rowTexts(int index, const QVector<ColumnLayout
         read();
     } else if (const auto it = m_rows.constFind(recNo); it != m_rows.constEnd()) {
         return &*it;
-    } else if (!dataSet()->readRecord(recNo, read)) {
+    } else if (!dataSet()->readRecord(recNo, read, calculated)) {
         return nullptr;
     }
     RowTexts &row = m_rows[recNo];

@@ -1,6 +1,7 @@
 #include "store/postgres/PgNative.h"
 #include "store/Connection.h"
 #include "store/Error.h"
+#include "store/FieldValues.h"
 
 #include <QAtomicInteger>
 #include <QDate>
@@ -151,21 +152,6 @@ double numericValue(const char *p, int len)
     return sign == 0x4000 ? -v : v;
 }
 
-// A whole 32-bit number, or blank when the value is anything else.
-QVariant whole(double d)
-{
-    if (!(d >= std::numeric_limits<int>::min() && d <= std::numeric_limits<int>::max()) || d != std::floor(d))
-        return QVariant();
-    return int(d);
-}
-
-QVariant whole(qint64 v)
-{
-    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
-        return QVariant();
-    return int(v);
-}
-
 QDateTime timestampOf(qint64 micros)
 {
     const qint64 days = micros >= 0 ? micros / 86400000000LL : -((-micros + 86399999999LL) / 86400000000LL);
@@ -243,110 +229,81 @@ FieldKind Result::naturalKind(int col) const
     }
 }
 
-QVariant Result::value(int row, int col, FieldKind kind) const
-{
-    if (PQgetisnull(m_r, row, col))
-        return QVariant();
-    const char *p = PQgetvalue(m_r, row, col);
-    const int len = PQgetlength(m_r, row, col);
-    const Oid type = PQftype(m_r, col);
-    switch (type) {
-    case Int2Oid:
-    case Int4Oid:
-    case Int8Oid: {
-        const qint64 v = integer(row, col);
-        switch (kind) {
-        case FieldKind::Integer:
-        case FieldKind::AutoInc: return whole(v);
-        case FieldKind::Float: return double(v);
-        case FieldKind::Boolean: return v != 0;
-        case FieldKind::String: return QString::number(v);
-        default: return QVariant();
+namespace {
+
+// A value of a binary result, for the table of conversions: the server's types read
+// from their binary forms; text and every type without a reading of ours as text.
+class Cell {
+public:
+    Cell(pg_result *r, int row, int col)
+        : m_null(PQgetisnull(r, row, col) != 0), m_p(PQgetvalue(r, row, col)), m_len(PQgetlength(r, row, col)),
+          m_type(PQftype(r, col))
+    {
+    }
+    Stored stored() const
+    {
+        if (m_null)
+            return Stored::Null;
+        switch (m_type) {
+        case Int2Oid:
+        case Int4Oid:
+        case Int8Oid: return Stored::Integer;
+        case Float4Oid:
+        case Float8Oid:
+        case NumericOid: return Stored::Real;
+        case BoolOid: return Stored::Logical;
+        case DateOid: return Stored::Date;
+        case TimeOid: return Stored::Time;
+        case TimestampOid: return Stored::DateTime;
+        case TextOid:
+        case VarcharOid:
+        case BpcharOid: return Stored::Text;
+        default: return Stored::Other;
         }
     }
-    case Float4Oid:
-    case Float8Oid:
-    case NumericOid: {
-        double d;
-        if (type == Float8Oid) {
-            const quint64 bits = be64(p);
+    qint64 integer() const
+    {
+        switch (m_type) {
+        case Int8Oid: return qint64(be64(m_p));
+        case Int4Oid: return qint32(be32(m_p));
+        default: return qint16(be16(m_p));
+        }
+    }
+    double real() const
+    {
+        if (m_type == Float8Oid) {
+            const quint64 bits = be64(m_p);
+            double d;
             std::memcpy(&d, &bits, sizeof d);
-        } else if (type == Float4Oid) {
-            const quint32 bits = be32(p);
+            return d;
+        }
+        if (m_type == Float4Oid) {
+            const quint32 bits = be32(m_p);
             float f;
             std::memcpy(&f, &bits, sizeof f);
-            d = f;
-        } else {
-            d = numericValue(p, len);
+            return f;
         }
-        switch (kind) {
-        case FieldKind::Integer:
-        case FieldKind::AutoInc: return whole(d);
-        case FieldKind::Float: return d;
-        case FieldKind::Boolean: return d != 0;
-        case FieldKind::String: return QString::number(d, 'g', 17);
-        default: return QVariant();
-        }
+        return numericValue(m_p, m_len);
     }
-    case BoolOid: {
-        const bool b = *p != 0;
-        switch (kind) {
-        case FieldKind::Boolean: return b;
-        case FieldKind::Integer:
-        case FieldKind::AutoInc: return b ? 1 : 0;
-        case FieldKind::String: return b ? QStringLiteral("True") : QStringLiteral("False");
-        default: return QVariant();
-        }
-    }
-    case DateOid: {
-        const QDate d = QDate::fromJulianDay(kJulian2000 + qint32(be32(p)));
-        switch (kind) {
-        case FieldKind::Date: return d;
-        case FieldKind::DateTime: return QDateTime(d, QTime(0, 0));
-        case FieldKind::String: return d.toString(Qt::ISODate);
-        default: return QVariant();
-        }
-    }
-    case TimeOid: {
-        const QTime t = QTime::fromMSecsSinceStartOfDay(int(qint64(be64(p)) / 1000));
-        switch (kind) {
-        case FieldKind::Time: return t;
-        case FieldKind::String: return t.toString(Qt::ISODate);
-        default: return QVariant();
-        }
-    }
-    case TimestampOid: {
-        const QDateTime dt = timestampOf(qint64(be64(p)));
-        switch (kind) {
-        case FieldKind::DateTime: return dt;
-        case FieldKind::Date: return dt.date();
-        case FieldKind::Time: return dt.time();
-        case FieldKind::String: return dt.toString(Qt::ISODate);
-        default: return QVariant();
-        }
-    }
-    default: {
-        // Text and every type without a binary reading of ours: its text.
-        const QString s = QString::fromUtf8(p, len);
-        if (type != TextOid && type != VarcharOid && type != BpcharOid && kind != FieldKind::String)
-            return QVariant();
-        switch (kind) {
-        case FieldKind::String: return s;
-        case FieldKind::Integer:
-        case FieldKind::AutoInc: {
-            bool ok = false;
-            const qint64 v = s.trimmed().toLongLong(&ok);
-            return ok ? whole(v) : QVariant();
-        }
-        case FieldKind::Float: {
-            bool ok = false;
-            const double d = s.trimmed().toDouble(&ok);
-            return ok ? QVariant(d) : QVariant();
-        }
-        default: return QVariant();
-        }
-    }
-    }
+    bool logical() const { return *m_p != 0; }
+    QDate date() const { return QDate::fromJulianDay(kJulian2000 + qint32(be32(m_p))); }
+    QTime time() const { return QTime::fromMSecsSinceStartOfDay(int(qint64(be64(m_p)) / 1000)); }
+    QDateTime dateTime() const { return timestampOf(qint64(be64(m_p))); }
+    QString text() const { return QString::fromUtf8(m_p, m_len); }
+    QByteArray bytes() const { return QByteArray(m_p, m_len); }
+
+private:
+    bool m_null;
+    const char *m_p;
+    int m_len;
+    Oid m_type;
+};
+
+} // namespace
+
+QVariant Result::value(int row, int col, FieldKind kind) const
+{
+    return fieldValue(kind, Cell(m_r, row, col));
 }
 
 QByteArray numberedPlaceholders(const QString &sql)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/Dialect.h"
+#include "store/DialectBase.h"
 
 namespace store {
 
@@ -11,7 +11,7 @@ namespace store {
 // values sort first, as on SQLite; case-insensitive indexes and orders go through lower().
 // Logicals are BOOLEAN, dates DATE and TIME, identities identity columns. The password is
 // never in the URL: libpq reads it from the user's .pgpass (or PGPASSFILE) or a service.
-class PostgresDialect : public Dialect {
+class PostgresDialect : public DialectBase {
 public:
     QString name() const override { return QStringLiteral("postgresql"); }
     QString driverName() const override { return QStringLiteral("QPSQL"); }
@@ -23,10 +23,8 @@ public:
     QString openFailure(const Location &loc, const QString &engineMessage) const override;
     ErrorText describeError(const QSqlError &error) const override;
 
-    QString columnDecl(const FieldDef &f) const override;
-    QString hiddenIdentityDecl() const override;
-    QStringList createIndexSql(const QString &table, const IndexDef &index,
-                               const QList<FieldDef> &fields) const override;
+    const DialectForms &forms() const override;
+    QStringList afterCreateIndexSql(const QString &index) const override;
     QStringList afterCreateTableSql(const QString &table, const QList<FieldDef> &fields) const override;
     QStringList identityResetSql(const QString &table, const QString &identity) const override;
 
@@ -34,21 +32,8 @@ public:
     TableInfo tableInfo(QSqlDatabase &db, const QString &table) const override;
     QList<IndexDef> indexes(QSqlDatabase &db, const QString &table) const override;
 
-    QVariant toDb(FieldKind kind, const QVariant &value) const override;
-    QVariant fromDb(FieldKind kind, const QVariant &value) const override;
-    QVariant dateTimeParam(const QDateTime &value) const override;
-
-    QString orderTerm(const QString &column, FieldKind kind, bool caseInsensitive) const override;
-    QString equalsTerm(const QString &column, FieldKind kind, bool caseInsensitive) const override;
-    QString beginWriteSql() const override { return QStringLiteral("BEGIN"); }
     QString beginReadSql() const override { return QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"); }
     void dropConnection(QSqlDatabase &db) const override;
-    // The header row is locked until the transaction ends: every writer that takes the
-    // same lock waits for the one holding it, and then reads the row as committed.
-    QString lockTableSql(const QString &table) const override;
-    QString insertSql(const QString &table, const QStringList &columns,
-                      const QString &identity) const override;
-    bool insertReturnsIdentity() const override { return true; }
 
     // The cursor's statements go through libpq on the driver's own connection, prepared
     // once, with binary results: one round trip for each read.

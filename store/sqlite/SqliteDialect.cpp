@@ -1,6 +1,8 @@
 #include "store/sqlite/SqliteDialect.h"
 #include "store/Error.h"
 #include "store/Connection.h"
+#include "store/Catalogue.h"
+#include "store/FieldValues.h"
 
 #include "platform/Files.h"
 
@@ -89,85 +91,6 @@ const char *const kCompanions[] = {"-wal", "-shm", "-journal"};
 QString systemError()
 {
     return QString::fromLocal8Bit(std::strerror(errno));
-}
-
-// An integer as the field reads it: a whole 32-bit number, or blank when the stored
-// value is anything else (text, a fraction, a number out of range), so that a damaged
-// value never passes for a wrong number.
-QVariant wholeNumber(qint64 v)
-{
-    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
-        return QVariant();
-    return int(v);
-}
-
-QVariant wholeNumber(double d)
-{
-    if (!(d >= std::numeric_limits<int>::min() && d <= std::numeric_limits<int>::max()) || d != std::floor(d))
-        return QVariant();
-    return int(d);
-}
-
-QVariant wholeNumber(const QString &text)
-{
-    bool ok = false;
-    const qint64 v = text.trimmed().toLongLong(&ok);
-    return ok ? wholeNumber(v) : QVariant();
-}
-
-const QString kDate = QStringLiteral("yyyy-MM-dd");
-const QString kTime = QStringLiteral("HH:mm:ss");
-const QString kDateTime = QStringLiteral("yyyy-MM-dd HH:mm:ss");
-
-int digits(const QString &s, int from, int count)
-{
-    int v = 0;
-    for (int i = from; i < from + count; ++i) {
-        const char16_t c = s.at(i).unicode();
-        if (c < u'0' || c > u'9')
-            return -1;
-        v = v * 10 + (c - u'0');
-    }
-    return v;
-}
-
-// "yyyy-MM-dd", read without the general date parser: it runs at every row read.
-QDate parseDate(const QString &s)
-{
-    if (s.size() < 10 || s.at(4) != u'-' || s.at(7) != u'-')
-        return QDate();
-    const int y = digits(s, 0, 4), m = digits(s, 5, 2), d = digits(s, 8, 2);
-    if (y < 0 || m < 0 || d < 0)
-        return QDate();
-    return QDate(y, m, d);
-}
-
-// The same from the bytes SQLite holds (UTF-8), without making a text of them first.
-QDate parseDate(const char *s, int n)
-{
-    if (!s || n < 10 || s[4] != '-' || s[7] != '-')
-        return QDate();
-    int v[3] = {0, 0, 0};
-    const int from[3] = {0, 5, 8}, count[3] = {4, 2, 2};
-    for (int k = 0; k < 3; ++k)
-        for (int i = from[k]; i < from[k] + count[k]; ++i) {
-            if (s[i] < '0' || s[i] > '9')
-                return QDate();
-            v[k] = v[k] * 10 + (s[i] - '0');
-        }
-    return QDate(v[0], v[1], v[2]);
-}
-
-QTime parseTime(const QString &s)
-{
-    if (s.size() < 8 || s.at(2) != u':' || s.at(5) != u':')
-        return QTime();
-    const int h = digits(s, 0, 2), m = digits(s, 3, 2), sec = digits(s, 6, 2);
-    if (h < 0 || m < 0 || sec < 0)
-        return QTime();
-    // Milliseconds, when the time has them ("HH:mm:ss.zzz").
-    const int ms = s.size() >= 12 && s.at(8) == u'.' ? digits(s, 9, 3) : 0;
-    return QTime(h, m, sec, std::max(ms, 0));
 }
 
 } // namespace
@@ -353,39 +276,28 @@ void SqliteDialect::afterOpen(QSqlDatabase &db, const Location &) const
     run(db, QStringLiteral("PRAGMA synchronous=NORMAL")).finish();
 }
 
-QString SqliteDialect::columnDecl(const FieldDef &f) const
+const DialectForms &SqliteDialect::forms() const
 {
-    switch (f.kind) {
-    case FieldKind::String: return QStringLiteral("%1 VARCHAR(%2)").arg(f.name).arg(f.size > 0 ? f.size : 255);
-    case FieldKind::Integer: return f.name + QStringLiteral(" INTEGER");
-    case FieldKind::Float: return f.name + QStringLiteral(" DOUBLE");
-    case FieldKind::Date: return f.name + QStringLiteral(" DATE");
-    case FieldKind::Time: return f.name + QStringLiteral(" TIME");
-    case FieldKind::DateTime: return f.name + QStringLiteral(" TIMESTAMP");
-    case FieldKind::Boolean: return f.name + QStringLiteral(" BOOLEAN");
-    case FieldKind::AutoInc: return f.name + QStringLiteral(" INTEGER PRIMARY KEY AUTOINCREMENT");
-    }
-    return QString();
-}
-
-QString SqliteDialect::hiddenIdentityDecl() const
-{
-    return hiddenIdentity() + QStringLiteral(" INTEGER PRIMARY KEY");
-}
-
-QStringList SqliteDialect::createIndexSql(const QString &table, const IndexDef &index,
-                                          const QList<FieldDef> &fields) const
-{
-    QStringList cols;
-    for (const QString &name : index.fields) {
-        const FieldKind kind = kindOf(fields, name);
-        const bool ci = index.options.testFlag(IndexOption::CaseInsensitive) && kind == FieldKind::String;
-        cols << (ci ? name + QStringLiteral(" COLLATE NOCASE") : name);
-    }
-    const bool unique = index.options.testFlag(IndexOption::Unique) || index.isPrimary();
-    const QString name = index.isPrimary() ? primaryIndexName(table) : index.name;
-    return {QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
-                .arg(unique ? QStringLiteral("UNIQUE ") : QString(), name, table, cols.join(QStringLiteral(", ")))};
+    static const DialectForms f = [] {
+        DialectForms d;
+        d.types[int(FieldKind::Float)] = QStringLiteral("DOUBLE");
+        d.types[int(FieldKind::AutoInc)] = QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+        // The rowid alias.
+        d.hiddenIdentityType = QStringLiteral("INTEGER PRIMARY KEY");
+        // ISO text; a time of whole seconds is written as it always was.
+        d.date = QStringLiteral("yyyy-MM-dd");
+        d.time = QStringLiteral("HH:mm:ss.zzz");
+        d.wholeSecondTime = QStringLiteral("HH:mm:ss");
+        d.dateTime = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+        d.logicalsAsNumbers = true;
+        d.order = QStringLiteral("%1");
+        d.orderCaseInsensitive = QStringLiteral("%1 COLLATE NOCASE");
+        d.equalsCaseInsensitive = QStringLiteral("%1 = ? COLLATE NOCASE");
+        // The write transaction excludes every other writer: no lock of rows.
+        d.beginWrite = QStringLiteral("BEGIN IMMEDIATE");
+        return d;
+    }();
+    return f;
 }
 
 QStringList SqliteDialect::tableNames(QSqlDatabase &db) const
@@ -414,39 +326,9 @@ TableInfo SqliteDialect::tableInfo(QSqlDatabase &db, const QString &table) const
         cols << c;
     }
     q.finish();
-    static const QRegularExpression sized(QStringLiteral("^(?:VAR)?CHAR\\s*\\((\\d+)\\)"));
-    for (const Col &c : cols) {
-        FieldDef f;
-        f.name = c.name;
-        if (c.pk > 0 && pkCount == 1 && c.type == u"INTEGER") {
-            // The rowid alias: the row's identity.
-            info.identity = c.name;
-            info.identityHidden = c.name.compare(hiddenIdentity(), Qt::CaseInsensitive) == 0;
-            if (info.identityHidden)
-                continue;
-            f.kind = FieldKind::AutoInc;
-        } else if (const auto m = sized.match(c.type); m.hasMatch()) {
-            f.kind = FieldKind::String;
-            f.size = m.captured(1).toInt();
-        } else if (c.type.startsWith(u"INT") || c.type == u"BIGINT" || c.type == u"SMALLINT") {
-            f.kind = FieldKind::Integer;
-        } else if (c.type.startsWith(u"DOUBLE") || c.type == u"REAL" || c.type == u"FLOAT"
-                   || c.type.startsWith(u"NUMERIC") || c.type.startsWith(u"DECIMAL")) {
-            f.kind = FieldKind::Float;
-        } else if (c.type == u"DATE") {
-            f.kind = FieldKind::Date;
-        } else if (c.type == u"TIME") {
-            f.kind = FieldKind::Time;
-        } else if (c.type == u"TIMESTAMP" || c.type == u"DATETIME") {
-            f.kind = FieldKind::DateTime;
-        } else if (c.type == u"BOOLEAN" || c.type == u"BOOL") {
-            f.kind = FieldKind::Boolean;
-        } else {
-            f.kind = FieldKind::String;
-            f.size = 255;
-        }
-        info.fields << f;
-    }
+    for (const Col &c : cols)
+        // The rowid alias is the row's identity.
+        catalogue::addColumn(info, c.name, c.name, c.type, 0, c.pk > 0 && pkCount == 1 && c.type == u"INTEGER");
     if (info.identity.isEmpty()) {
         info.identity = QStringLiteral("rowid");
         info.identityHidden = true;
@@ -456,7 +338,7 @@ TableInfo SqliteDialect::tableInfo(QSqlDatabase &db, const QString &table) const
 
 QList<IndexDef> SqliteDialect::indexes(QSqlDatabase &db, const QString &table) const
 {
-    QList<IndexDef> primary, secondary;
+    QList<IndexDef> found;
     QSqlQuery list = run(db, QStringLiteral(
         "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ? COLLATE NOCASE ORDER BY rowid"),
         {table});
@@ -492,116 +374,9 @@ QList<IndexDef> SqliteDialect::indexes(QSqlDatabase &db, const QString &table) c
             idx.fields.clear();
         if (uniqueByName.value(name))
             idx.options |= IndexOption::Unique;
-        if (name.compare(primaryIndexName(table), Qt::CaseInsensitive) == 0) {
-            idx.name.clear();
-            idx.options |= IndexOption::Primary;
-            primary << idx;
-        } else {
-            secondary << idx;
-        }
+        found << idx;
     }
-    return primary + secondary;
-}
-
-QVariant SqliteDialect::toDb(FieldKind kind, const QVariant &value) const
-{
-    if (value.isNull() || !value.isValid())
-        return QVariant();
-    switch (kind) {
-    case FieldKind::String: return value.toString();
-    case FieldKind::Integer:
-    case FieldKind::AutoInc: return value.toInt();
-    case FieldKind::Float: return value.toDouble();
-    case FieldKind::Date: return value.toDate().toString(kDate);
-    case FieldKind::Time: {
-        // A time keeps its milliseconds (an imported one has them); a whole second is
-        // written as before.
-        const QTime t = value.toTime();
-        return t.toString(t.msec() ? QStringLiteral("HH:mm:ss.zzz") : kTime);
-    }
-    case FieldKind::DateTime: return value.toDateTime().toString(kDateTime);
-    case FieldKind::Boolean: return value.toBool() ? 1 : 0;
-    }
-    return value;
-}
-
-QVariant SqliteDialect::fromDb(FieldKind kind, const QVariant &value) const
-{
-    if (value.isNull() || !value.isValid())
-        return QVariant();
-    switch (kind) {
-    case FieldKind::String: return value.toString();
-    case FieldKind::Integer:
-    case FieldKind::AutoInc:
-        switch (value.typeId()) {
-        case QMetaType::Double: return wholeNumber(value.toDouble());
-        case QMetaType::QString: return wholeNumber(value.toString());
-        default: {
-            bool ok = false;
-            const qint64 v = value.toLongLong(&ok);
-            return ok ? wholeNumber(v) : QVariant();
-        }
-        }
-    case FieldKind::Float: return value.toDouble();
-    case FieldKind::Date: {
-        const QDate d = parseDate(value.toString());
-        return d.isValid() ? QVariant(d) : QVariant();
-    }
-    case FieldKind::Time: {
-        const QString s = value.toString();
-        QTime t = parseTime(s);
-        if (!t.isValid() && s.size() > 10)
-            t = parseTime(s.mid(11));
-        return t.isValid() ? QVariant(t) : QVariant();
-    }
-    case FieldKind::DateTime: {
-        const QString s = value.toString();
-        QDateTime dt;
-        const QDate d = parseDate(s);
-        if (d.isValid()) {
-            const QTime t = s.size() >= 19 ? parseTime(s.mid(11)) : QTime(0, 0);
-            dt = QDateTime(d, t.isValid() ? t : QTime(0, 0));
-        }
-        return dt.isValid() ? QVariant(dt) : QVariant();
-    }
-    case FieldKind::Boolean: return value.toLongLong() != 0;
-    }
-    return value;
-}
-
-QVariant SqliteDialect::dateTimeParam(const QDateTime &value) const
-{
-    if (!value.isValid())
-        return QVariant();
-    if (value.time() == QTime(0, 0))
-        return value.date().toString(kDate);
-    return value.toString(kDateTime);
-}
-
-QString SqliteDialect::orderTerm(const QString &column, FieldKind kind, bool caseInsensitive) const
-{
-    if (caseInsensitive && kind == FieldKind::String)
-        return column + QStringLiteral(" COLLATE NOCASE");
-    return column;
-}
-
-QString SqliteDialect::equalsTerm(const QString &column, FieldKind kind, bool caseInsensitive) const
-{
-    if (caseInsensitive && kind == FieldKind::String)
-        return column + QStringLiteral(" = ? COLLATE NOCASE");
-    return column + QStringLiteral(" = ?");
-}
-
-QString SqliteDialect::insertSql(const QString &table, const QStringList &columns,
-                                 const QString &) const
-{
-    if (columns.isEmpty())
-        return QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table);
-    QStringList marks;
-    for (int i = 0; i < columns.size(); ++i)
-        marks << QStringLiteral("?");
-    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-        .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    return catalogue::primaryFirst(table, found);
 }
 
 namespace {
@@ -713,6 +488,36 @@ QString columnText(sqlite3_stmt *st, int i)
     return QString(static_cast<const QChar *>(p), sqlite3_column_bytes16(st, i) / 2);
 }
 
+Stored storedOf(int type)
+{
+    switch (type) {
+    case SQLITE_INTEGER: return Stored::Integer;
+    case SQLITE_FLOAT: return Stored::Real;
+    case SQLITE_TEXT: return Stored::Text;
+    case SQLITE_BLOB: return Stored::Other;
+    default: return Stored::Null;
+    }
+}
+
+// A column of the row a statement is on, for the table of conversions.
+class Cell {
+public:
+    Cell(sqlite3_stmt *st, int column) : m_st(st), m_column(column), m_type(sqlite3_column_type(st, column)) {}
+    Stored stored() const { return storedOf(m_type); }
+    qint64 integer() const { return sqlite3_column_int64(m_st, m_column); }
+    double real() const { return sqlite3_column_double(m_st, m_column); }
+    QString text() const { return columnText(m_st, m_column); }
+    QByteArray bytes() const
+    {
+        return QByteArray(static_cast<const char *>(sqlite3_column_blob(m_st, m_column)), sqlite3_column_bytes(m_st, m_column));
+    }
+
+protected:
+    sqlite3_stmt *m_st;
+    int m_column;
+    int m_type;
+};
+
 class NativeRowReader : public RowReader {
 public:
     NativeRowReader(Connection &c, const QString &sql) : m_st(c, sql) {}
@@ -727,36 +532,9 @@ public:
             m_st.reset();
             throw;
         }
-        if (found) {
-            for (int i = 0; i < fields.size() && i < values.size(); ++i) {
-                const int type = sqlite3_column_type(st, i);
-                if (type == SQLITE_NULL) {
-                    values[i] = QVariant();
-                    continue;
-                }
-                switch (fields.at(i).kind) {
-                case FieldKind::Integer:
-                case FieldKind::AutoInc:
-                    values[i] = type == SQLITE_INTEGER ? wholeNumber(qint64(sqlite3_column_int64(st, i)))
-                        : type == SQLITE_FLOAT        ? wholeNumber(sqlite3_column_double(st, i))
-                        : type == SQLITE_TEXT         ? wholeNumber(columnText(st, i))
-                                                      : QVariant();
-                    break;
-                case FieldKind::Float: values[i] = sqlite3_column_double(st, i); break;
-                case FieldKind::Boolean: values[i] = sqlite3_column_int64(st, i) != 0; break;
-                case FieldKind::String: values[i] = columnText(st, i); break;
-                case FieldKind::Date: {
-                    const QDate d = parseDate(columnText(st, i));
-                    values[i] = d.isValid() ? QVariant(d) : QVariant();
-                    break;
-                }
-                default: {
-                    static const SqliteDialect dialect;
-                    values[i] = dialect.fromDb(fields.at(i).kind, columnText(st, i));
-                }
-                }
-            }
-        }
+        if (found)
+            for (int i = 0; i < fields.size() && i < values.size(); ++i)
+                values[i] = fieldValue(fields.at(i).kind, Cell(st, i));
         m_st.reset();
         return found;
     }
@@ -796,7 +574,27 @@ QVariant rawColumn(sqlite3_stmt *st, int i)
 // the statement selected however long the reader takes, and other desks write meanwhile.
 // The statement is stepped through the engine's own interface: a million rows read
 // through the driver's row cache cost several times what the engine itself takes.
+class SnapshotStream;
+
+// A column of the stream's row: texts as SQLite holds them (UTF-8), a date read from its
+// bytes, a text met in the row before shared.
+class SnapshotCell : public Cell {
+public:
+    SnapshotCell(const SnapshotStream &stream, int column);
+    QString text() const;
+    QDate textDate() const
+    {
+        return values::isoDate(reinterpret_cast<const char *>(sqlite3_column_text(m_st, m_column)),
+                               sqlite3_column_bytes(m_st, m_column));
+    }
+
+private:
+    const SnapshotStream &m_stream;
+};
+
 class SnapshotStream : public RowStream {
+    friend class SnapshotCell;
+
 public:
     SnapshotStream(Connection &c, const QString &sql, const QVariantList &binds)
         : m_name(QStringLiteral("store-lettura-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
@@ -851,34 +649,9 @@ public:
         m_done = !m_ahead;
     }
     QVariant value(int column) const override { return rawColumn(m_st->get(), column); }
-    QVariant fieldValue(int column, FieldKind kind, const Dialect &dialect) const override
+    QVariant fieldValue(int column, FieldKind kind, const Dialect &) const override
     {
-        sqlite3_stmt *st = m_st->get();
-        const int type = sqlite3_column_type(st, column);
-        switch (type) {
-        case SQLITE_NULL: return QVariant();
-        case SQLITE_TEXT:
-            if (kind == FieldKind::String)
-                return text(st, column);
-            if (kind == FieldKind::Date) {
-                const QDate d = parseDate(reinterpret_cast<const char *>(sqlite3_column_text(st, column)),
-                                          sqlite3_column_bytes(st, column));
-                return d.isValid() ? QVariant(d) : QVariant();
-            }
-            break;
-        case SQLITE_INTEGER:
-            if (kind == FieldKind::Integer || kind == FieldKind::AutoInc)
-                return wholeNumber(qint64(sqlite3_column_int64(st, column)));
-            if (kind == FieldKind::Float)
-                return double(sqlite3_column_int64(st, column));
-            break;
-        case SQLITE_FLOAT:
-            if (kind == FieldKind::Float)
-                return sqlite3_column_double(st, column);
-            break;
-        default: break;
-        }
-        return dialect.fromDb(kind, rawColumn(st, column));
+        return store::fieldValue(kind, SnapshotCell(*this, column));
     }
 
 private:
@@ -886,7 +659,7 @@ private:
     // buffer of its own first). A text equal to the one the row before had in that column,
     // as codes, accounts and descriptions often are, is that one again, not a new copy: a
     // report or a file reads millions of them.
-    QString text(sqlite3_stmt *st, int column) const
+    [[gnu::always_inline]] QString text(sqlite3_stmt *st, int column) const
     {
         const char *bytes = reinterpret_cast<const char *>(sqlite3_column_text(st, column));
         const int n = sqlite3_column_bytes(st, column);
@@ -929,6 +702,16 @@ private:
     bool m_ahead = false; // the first row, stepped when the statement ran, not yet taken
     bool m_done = false;
 };
+
+SnapshotCell::SnapshotCell(const SnapshotStream &stream, int column)
+    : Cell(stream.m_st->get(), column), m_stream(stream)
+{
+}
+
+[[gnu::always_inline]] inline QString SnapshotCell::text() const
+{
+    return m_stream.text(m_st, m_column);
+}
 
 } // namespace
 

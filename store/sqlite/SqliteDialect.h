@@ -1,12 +1,12 @@
 #pragma once
 
-#include "store/Dialect.h"
+#include "store/DialectBase.h"
 
 namespace store {
 
 // SQLite: dates and times as ISO text, logicals as 0/1, the identity column is the
 // rowid alias, case-insensitive text through the NOCASE collation.
-class SqliteDialect : public Dialect {
+class SqliteDialect : public DialectBase {
 public:
     QString name() const override { return QStringLiteral("sqlite"); }
     QString driverName() const override { return QStringLiteral("QSQLITE"); }
@@ -30,26 +30,11 @@ public:
     void discard(const Location &loc) const override;
     bool locationExists(const Location &loc) const override;
 
-    QString columnDecl(const FieldDef &f) const override;
-    QString hiddenIdentityDecl() const override;
-    QStringList createIndexSql(const QString &table, const IndexDef &index,
-                               const QList<FieldDef> &fields) const override;
+    const DialectForms &forms() const override;
 
     QStringList tableNames(QSqlDatabase &db) const override;
     TableInfo tableInfo(QSqlDatabase &db, const QString &table) const override;
     QList<IndexDef> indexes(QSqlDatabase &db, const QString &table) const override;
-
-    QVariant toDb(FieldKind kind, const QVariant &value) const override;
-    QVariant fromDb(FieldKind kind, const QVariant &value) const override;
-    QVariant dateTimeParam(const QDateTime &value) const override;
-
-    QString orderTerm(const QString &column, FieldKind kind, bool caseInsensitive) const override;
-    QString equalsTerm(const QString &column, FieldKind kind, bool caseInsensitive) const override;
-    QString beginWriteSql() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
-    QString lockTableSql(const QString &) const override { return QString(); }
-    QString insertSql(const QString &table, const QStringList &columns,
-                      const QString &identity) const override;
-    bool insertReturnsIdentity() const override { return false; }
 
     // The cursor's statements run on SQLite's own handle of the connection: reading a
     // keyset of a million rows through the generic layer costs twice as much.

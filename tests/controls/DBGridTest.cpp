@@ -142,6 +142,7 @@ TEST_F(RecordsGridTest, PaintingReadsOnlyTheRowsOnScreenAndKeepsThem)
     w.ds().addCalculatedField(QStringLiteral("Conta"), store::FieldKind::Integer);
     w.ds().onCalcFields = [&](DataSet &) { ++read; };
     w.ds().open();
+    w.grid->AddColumn(QStringLiteral("Conta")); // shown: each row read works it out
     w.ds().setRecNo(15);
     read = 0;
     w.grid->viewport()->grab();
@@ -168,6 +169,40 @@ TEST_F(RecordsGridTest, PaintingReadsOnlyTheRowsOnScreenAndKeepsThem)
     EXPECT_GE(in, 1); // the row that came in (and the part-shown one below it)
     EXPECT_LE(in, 2);
     EXPECT_EQ(w.grid->TopRow(), 16 - rows);
+}
+
+// A calculated field no column shows is not worked out for the rows painted; one that a
+// column shows is, for every row.
+TEST_F(RecordsGridTest, OnlyTheCalculatedFieldsShownAreWorkedOutForThePaintedRows)
+{
+    for (const bool shown : {false, true}) {
+        SCOPED_TRACE(shown ? "shown" : "not shown");
+        RecordsForm w;
+        int calculated = 0;
+        w.ds().close();
+        w.ds().addCalculatedField(QStringLiteral("Doppia"), store::FieldKind::Float);
+        w.ds().onCalcFields = [&](DataSet &ds) {
+            ++calculated;
+            ds.fieldByName("Doppia").setAsFloat(2 * ds.fieldByName("ColonnaEntrata").asFloat());
+        };
+        w.ds().open();
+        if (shown)
+            w.grid->AddColumn(QStringLiteral("Doppia"));
+        calculated = 0;
+        w.grid->viewport()->repaint();
+        const QStringList second = w.grid->LineTexts(1);
+        EXPECT_EQ(second.value(0), QStringLiteral("C02"));
+        if (shown) {
+            EXPECT_GE(calculated, w.grid->VisibleRowCount() - 1);
+            // As the row shows it once current.
+            w.ds().setRecNo(2);
+            EXPECT_DOUBLE_EQ(w.ds().fieldByName("Doppia").asFloat(), 4002.0);
+            EXPECT_EQ(second.value(3), w.ds().fieldByName("Doppia").displayText());
+        } else {
+            EXPECT_EQ(calculated, 0);
+            EXPECT_EQ(second.size(), 3);
+        }
+    }
 }
 
 // What the grid shows after a change made elsewhere: each way the rows on screen can

@@ -101,7 +101,8 @@ TEST_P(TipoMenu, OnlyZeroGivesTheBarAndTheConverterStartsFromTheMenusFolder)
     EXPECT_TRUE(r.empty());
     EXPECT_EQ(platform::Application::title(), QStringLiteral("Moravista - Menu Generale"));
     EXPECT_TRUE(platform::Application::helpFile().endsWith(QStringLiteral("MORAVISTA.HLP")));
-    // Without parameter, from the menu's folder.
+    // Without parameter, from the menu's folder, once the menu's showing is under way.
+    QCoreApplication::processEvents();
     EXPECT_EQ(testsupport::waitForShellProbeOf(QStringLiteral("CurrencyCalc")), QStringList{cartellaMenu()});
     // The key exists now; the start never writes the value.
     platform::Registry reg;

@@ -734,7 +734,12 @@ TEST_P(Engine, AQueryReadOnceGivesTheSameRowsForwardOnly)
 // A query read once takes its values another way than a held one; both must give the
 // same value of the same type, also for what an archive should not hold but may (a
 // number in a text column, text in a number column, a date that is no date).
-TEST_P(Engine, AQueryReadOnceReadsEveryStoredValueAsAHeldOne)
+namespace {
+
+// Rows of Coge written as the engine never writes them: every kind of field, blanks, and on
+// SQLite what an archive should not hold but may (a number in a text column, text in a
+// number column, a date that is no date, bytes).
+void writeOddCogeRows(const Backend &backend)
 {
     store::Connection &c = store::Session::instance().connectionFor(L);
     const QString insert = QStringLiteral(
@@ -744,10 +749,23 @@ TEST_P(Engine, AQueryReadOnceReadsEveryStoredValueAsAHeldOne)
                        QStringLiteral("2026-03-14"), QStringLiteral("2026"), 12.5, 0.0, QVariant(), 0});
     c.execute(insert, {2, 11, QStringLiteral("2026-03-16"), 1, QVariant(), QString(), QVariant(), QVariant(),
                        -3.25, 1e9, 0.005, 0});
-    if (QString::fromLatin1(GetParam().name) == u"SQLite")
+    if (QString::fromLatin1(backend.name) == u"SQLite")
         c.execute(insert, {QStringLiteral("3"), 12.0, QStringLiteral("2026-03-17"), QStringLiteral("x"), 1234, 1.5,
                            QStringLiteral("non è una data"), QByteArray::fromHex("3230003236"), QStringLiteral("7.5"), 3,
                            QStringLiteral("abc"), 2.5});
+}
+
+// Each value with its type, for a message.
+std::string described(const QVariant &v)
+{
+    return std::string(v.typeName() ? v.typeName() : "null") + " " + v.toString().toStdString();
+}
+
+} // namespace
+
+TEST_P(Engine, AQueryReadOnceReadsEveryStoredValueAsAHeldOne)
+{
+    writeOddCogeRows(GetParam());
     auto query = [&](bool forwardOnly) {
         auto q = std::make_unique<store::Query>();
         q->setDatabaseName(L);
@@ -782,6 +800,48 @@ TEST_P(Engine, AQueryReadOnceReadsEveryStoredValueAsAHeldOne)
                 << g.toString().toStdString();
         }
     EXPECT_EQ(got[0][held->fieldByName("Conto").index()], QVariant(QStringLiteral("10100001")));
+}
+
+// A table reads its rows one by one through the backend's own row reader, a query through
+// the driver: the same stored values are the same field values, also the odd ones, and
+// what does not fit its field reads blank rather than as another number.
+TEST_P(Engine, ATableReadsEveryStoredValueAsAQueryDoes)
+{
+    writeOddCogeRows(GetParam());
+    store::Query q;
+    q.setDatabaseName(L);
+    q.setSql(QStringLiteral("Select * from Coge order by NumeroRegistrazione"));
+    q.open();
+    Table t;
+    openTable(t, QStringLiteral("TbCoge"), QStringLiteral("Coge.db"));
+    int rows = 0;
+    for (q.first(), t.first(); !q.eof(); q.next(), t.next(), ++rows) {
+        ASSERT_FALSE(t.eof());
+        EXPECT_EQ(t.fieldByName("NumeroRegistrazione").value(), q.fieldByName("NumeroRegistrazione").value());
+        for (int i = 0; i < q.fieldCount(); ++i) {
+            const QString name = q.field(i).fieldName();
+            const QVariant e = q.field(i).value(), g = t.fieldByName(name).value();
+            EXPECT_TRUE(e.metaType() == g.metaType() && e == g)
+                << "row " << rows << " " << name.toStdString() << ": query " << described(e) << ", table " << described(g);
+        }
+    }
+    EXPECT_TRUE(t.eof());
+    EXPECT_EQ(rows, countRows(L, QStringLiteral("Coge")));
+    if (rows == 3) {
+        // The odd row: numbers written as text and the other way round, bytes, no date, a
+        // fraction in a whole number.
+        t.last();
+        EXPECT_EQ(t.fieldByName("Cassa").value(), QVariant(3));
+        EXPECT_EQ(t.fieldByName("NumeroRegistrazione").value(), QVariant(12));
+        EXPECT_EQ(t.fieldByName("Conto").value(), QVariant(QStringLiteral("1234")));
+        EXPECT_EQ(t.fieldByName("NumeroDocumento").value(), QVariant(QStringLiteral("1.5")));
+        EXPECT_EQ(t.fieldByName("Anno").value(), QVariant(QString::fromUtf8(QByteArray::fromHex("3230003236"))));
+        EXPECT_EQ(t.fieldByName("ImportoEntrata").value(), QVariant(7.5));
+        EXPECT_EQ(t.fieldByName("ImportoUscita").value(), QVariant(3.0));
+        EXPECT_TRUE(t.fieldByName("DataDocumento").isNull());
+        EXPECT_TRUE(t.fieldByName("Varie").isNull());
+        EXPECT_TRUE(t.fieldByName("Flag").isNull());
+    }
 }
 
 // The first query on a table in a process reads the table's layout from the catalogue;

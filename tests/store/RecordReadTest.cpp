@@ -81,6 +81,30 @@ TEST_P(RecordRead, OtherRowsAreReadWithTheirCalculatedFieldsWithoutMoving)
     EXPECT_EQ(record.count(), 0);
 }
 
+// A reader that shows no calculated field reads the row without them.
+TEST_P(RecordRead, ARowCanBeReadWithoutItsCalculatedFields)
+{
+    int calculated = 0;
+    const auto calc = colonne.onCalcFields;
+    colonne.onCalcFields = [&](DataSet &ds) {
+        ++calculated;
+        calc(ds);
+    };
+    QString colonna;
+    bool blank = false;
+    EXPECT_TRUE(colonne.readRecord(3, [&] {
+        colonna = colonne.fieldByName("Colonna").asString();
+        blank = colonne.fieldByName("SaldoColonna").isNull();
+    }, false));
+    EXPECT_EQ(colonna, QStringLiteral("C3"));
+    EXPECT_TRUE(blank);
+    EXPECT_EQ(calculated, 0);
+    // The current row keeps its own.
+    EXPECT_DOUBLE_EQ(colonne.fieldByName("SaldoColonna").asFloat(), 9.0);
+    EXPECT_EQ(rowText(3), QStringLiteral("C3=29"));
+    EXPECT_EQ(calculated, 1);
+}
+
 TEST_P(RecordRead, APendingChangeSurvivesAndTheReadRowCannotBeSet)
 {
     colonne.edit();

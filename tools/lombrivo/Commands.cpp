@@ -6,9 +6,13 @@
 
 #include "platform/CommandLine.h"
 
+#include <QCommandLineParser>
 #include <QDir>
+#include <QHash>
 #include <QFileInfo>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace lombrivo {
 
@@ -16,55 +20,68 @@ namespace lombrivo {
 
 Args Args::parse(const QStringList &words, const QList<OptionSpec> &options)
 {
+    QCommandLineParser parser;
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    parser.addOption(help);
+    for (const OptionSpec &o : options)
+        parser.addOption(o.takesValue ? QCommandLineOption(o.name, QString(), QStringLiteral("valore"))
+                                      : QCommandLineOption(o.name));
+    const auto takesValue = [&options](const QString &name) {
+        for (const OptionSpec &o : options)
+            if (o.name == name)
+                return o.takesValue;
+        return false;
+    };
+    // The words the parser reads as options: those before "--".
+    const qsizetype end = words.indexOf(QStringLiteral("--"));
+    const QStringList optionWords = end < 0 ? words : words.mid(0, end);
+
+    if (!parser.parse(QStringList{QStringLiteral("lombrivo")} + words)) {
+        // The options are written "--name" (a single dash only in "-h"): a word of one dash
+        // is named whole, as it was written.
+        if (!parser.unknownOptionNames().isEmpty()) {
+            const QString name = parser.unknownOptionNames().first();
+            const bool longForm = std::any_of(optionWords.cbegin(), optionWords.cend(), [&name](const QString &w) {
+                return w == QStringLiteral("--") + name || w.startsWith(QStringLiteral("--") + name + u'=');
+            });
+            if (!longForm)
+                for (const QString &w : optionWords)
+                    if (w.size() > 1 && w.startsWith(u'-') && !w.startsWith(u"--") && w != u"-h")
+                        throw UsageError(QStringLiteral("opzione sconosciuta: %1").arg(w));
+            throw UsageError(QStringLiteral("opzione sconosciuta: --%1").arg(name));
+        }
+        // A value missing at the end of the line, or one given to an option without.
+        const QString last = words.isEmpty() ? QString() : words.last();
+        if (last.startsWith(u"--") && !last.contains(u'=') && takesValue(last.mid(2)))
+            throw UsageError(QStringLiteral("manca il valore dell'opzione %1").arg(last));
+        for (const QString &w : optionWords)
+            if (w.startsWith(u"-h="))
+                throw UsageError(QStringLiteral("opzione sconosciuta: %1").arg(w));
+            else if (w.startsWith(u"--") && w.contains(u'=') && !takesValue(w.mid(2).section(u'=', 0, 0)))
+                throw UsageError(QStringLiteral("l'opzione %1 non vuole un valore").arg(w.section(u'=', 0, 0)));
+        throw UsageError(parser.errorText());
+    }
+
     Args a;
-    bool optionsEnded = false;
-    for (int i = 0; i < words.size(); ++i) {
-        const QString &w = words.at(i);
-        if (optionsEnded || !w.startsWith(u'-') || w == u"-") {
-            a.m_positional << w;
-            continue;
-        }
-        if (w == u"--") {
-            optionsEnded = true;
-            continue;
-        }
-        if (w == u"-h" || w == u"--help") {
+    // Each option once, with a value where it takes one.
+    QHash<QString, int> seen;
+    for (const QString &name : parser.optionNames()) {
+        if (name == u"h" || name == u"help") {
             a.m_flags.insert(QStringLiteral("help"));
             continue;
         }
-        if (!w.startsWith(u"--"))
-            throw UsageError(QStringLiteral("opzione sconosciuta: %1").arg(w));
-        QString name = w.mid(2);
-        QString value;
-        bool inlineValue = false;
-        if (const int eq = name.indexOf(u'='); eq >= 0) {
-            value = name.mid(eq + 1);
-            name.truncate(eq);
-            inlineValue = true;
-        }
-        const OptionSpec *spec = nullptr;
-        for (const OptionSpec &o : options)
-            if (o.name == name)
-                spec = &o;
-        if (!spec)
-            throw UsageError(QStringLiteral("opzione sconosciuta: --%1").arg(name));
-        if (a.has(name))
+        if (seen[name]++ > 0)
             throw UsageError(QStringLiteral("l'opzione --%1 è ripetuta").arg(name));
-        if (spec->takesValue) {
-            if (!inlineValue) {
-                if (i + 1 >= words.size())
-                    throw UsageError(QStringLiteral("manca il valore dell'opzione --%1").arg(name));
-                value = words.at(++i);
-            }
+        if (takesValue(name)) {
+            const QString value = parser.values(name).constFirst();
             if (value.isEmpty())
                 throw UsageError(QStringLiteral("il valore dell'opzione --%1 è vuoto").arg(name));
             a.m_values.insert(name, value);
         } else {
-            if (inlineValue)
-                throw UsageError(QStringLiteral("l'opzione --%1 non vuole un valore").arg(name));
             a.m_flags.insert(name);
         }
     }
+    a.m_positional = parser.positionalArguments();
     return a;
 }
 

@@ -54,9 +54,10 @@ struct OptionSpec {
     bool takesValue = false;
 };
 
-// A parsed command line: the words that are not options, the options with a value and
-// the flags. "--name value" and "--name=value" both work; "--" ends the options;
-// "-h"/"--help" is always accepted as the flag "help".
+// A parsed command line (through QCommandLineParser): the words that are not options,
+// the options with a value and the flags. "--name value" and "--name=value" both work;
+// "--" ends the options; "-h"/"--help" is always accepted as the flag "help". An unknown,
+// repeated or empty option, a missing value or a value given to a flag is a usage error.
 class Args {
 public:
     static Args parse(const QStringList &words, const QList<OptionSpec> &options); // throws UsageError
