@@ -3,6 +3,7 @@
 // Small helpers shared by the parts of the viewer's data module.
 #include "store/DataSet.h"
 #include "store/Table.h"
+#include "store/agency/Fields.h"
 
 #include <QDateTime>
 #include <QString>
@@ -27,9 +28,10 @@ inline void tabella(store::Table &t, const char *name, const QString &database, 
     t.setTableName(QString::fromLatin1(file));
 }
 
-inline store::Field &campo(const store::DataSet &ds, const char *name)
+// A field of the agency's schema on a dataset.
+inline store::Field &campo(const store::DataSet &ds, store::agency::Name name)
 {
-    return ds.fieldByName(QString::fromLatin1(name));
+    return ds.fieldByName(name);
 }
 
 inline QDateTime mezzanotte(const QDate &d)

@@ -6,9 +6,12 @@
 #include "store/Filter.h"
 #include "store/Session.h"
 #include "store/agency/Schema.h"
+#include "store/agency/Sql.h"
 
 #include <QList>
 #include <QVariant>
+
+using namespace store::agency;
 
 namespace rilevo {
 
@@ -47,14 +50,14 @@ void HistoricalMarks::segnaAnticipo(const QString &alias, const QString &polizza
     Anticipi.close();
     Anticipi.setDatabaseName(alias);
     // The policy and receipt are quoted so that any character in them stays part of the value.
-    Anticipi.setFilter(QStringLiteral("Polizza =") + store::quoteFilterLiteral(polizza)
-                       + QStringLiteral(" and Quietanza =") + store::quoteFilterLiteral(quietanza));
+    Anticipi.setFilter(AGENCY_SQL("Polizza =") + store::quoteFilterLiteral(polizza) + AGENCY_SQL(" and Quietanza =")
+                       + store::quoteFilterLiteral(quietanza));
     Anticipi.setFiltered(true);
     Anticipi.open();
     if (Anticipi.recordCount() > 0) {
         Anticipi.first();
         Anticipi.edit();
-        campo(Anticipi, "Esito").setAsString(esito);
+        campo(Anticipi, kEsito).setAsString(esito);
         Anticipi.post();
     }
     Anticipi.setFilter(QString());
@@ -67,12 +70,12 @@ void HistoricalMarks::rimanda(const Chiave &registrazione, const QString &polizz
     store::upgradeSchema(TbSospesi.connection());
     TbSospesi.open();
     TbSospesi.append();
-    campo(TbSospesi, "Cassa").setAsInteger(registrazione.cassa);
-    campo(TbSospesi, "NumeroRegistrazione").setAsInteger(registrazione.numero);
-    campo(TbSospesi, "DataRegistrazione").setAsDate(registrazione.data);
-    campo(TbSospesi, "Polizza").setAsString(polizza);
-    campo(TbSospesi, "Quietanza").setAsString(quietanza);
-    campo(TbSospesi, "Esito").setAsString(QStringLiteral("A"));
+    campo(TbSospesi, kCassa).setAsInteger(registrazione.cassa);
+    campo(TbSospesi, kNumeroRegistrazione).setAsInteger(registrazione.numero);
+    campo(TbSospesi, kDataRegistrazione).setAsDate(registrazione.data);
+    campo(TbSospesi, kPolizza).setAsString(polizza);
+    campo(TbSospesi, kQuietanza).setAsString(quietanza);
+    campo(TbSospesi, kEsito).setAsString(QStringLiteral("A"));
     TbSospesi.post();
 }
 
@@ -98,8 +101,8 @@ QStringList HistoricalMarks::completa(int *registrati)
         ChiudiTutte chiudi{{&TbSospesi}};
         TbSospesi.open();
         for (TbSospesi.first(); !TbSospesi.eof(); TbSospesi.next())
-            sospesi << Sospeso{campo(TbSospesi, "Riga").value(), campo(TbSospesi, "Polizza").asString(),
-                               campo(TbSospesi, "Quietanza").asString(), campo(TbSospesi, "Esito").asString()};
+            sospesi << Sospeso{campo(TbSospesi, kRiga).value(), campo(TbSospesi, kPolizza).asString(),
+                               campo(TbSospesi, kQuietanza).asString(), campo(TbSospesi, kEsito).asString()};
     }
     // Without the historical archive there is nothing to mark yet: they wait for it.
     if (sospesi.isEmpty() || !storicoPresente())
@@ -123,7 +126,7 @@ QStringList HistoricalMarks::completa(int *registrati)
         }
         ChiudiTutte chiudi{{&TbSospesi}};
         TbSospesi.open();
-        if (TbSospesi.locate(QStringLiteral("Riga"), {s.riga}))
+        if (TbSospesi.locate(kRiga, {s.riga}))
             TbSospesi.remove();
         if (registrati)
             ++*registrati;

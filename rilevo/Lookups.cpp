@@ -2,6 +2,8 @@
 
 #include "DataSets.h"
 
+using namespace store::agency;
+
 namespace rilevo {
 
 Lookups::Lookups()
@@ -25,7 +27,7 @@ QString Lookups::descrizioneCausale(const QString &causale)
     if (!LeCausali.active())
         LeCausali.open();
     if (LeCausali.findKey({causale}))
-        return campo(LeCausali, "Descrizione").asString();
+        return campo(LeCausali, kDescrizione).asString();
     return QStringLiteral("MOVIMENTO NON CODIFICATO!");
 }
 

@@ -9,6 +9,9 @@
 #include "store/Database.h"
 #include "store/Session.h"
 #include "store/agency/Schema.h"
+#include "store/agency/Sql.h"
+
+using namespace store::agency;
 
 namespace rilevo {
 
@@ -17,27 +20,27 @@ namespace {
 // The key of the new registration, on a row being appended to one of its tables.
 void scriviChiave(store::Table &t, const Chiave &k)
 {
-    campo(t, "Cassa").setAsInteger(k.cassa);
-    campo(t, "NumeroRegistrazione").setAsInteger(k.numero);
-    campo(t, "DataRegistrazione").setAsDate(k.data);
+    campo(t, kCassa).setAsInteger(k.cassa);
+    campo(t, kNumeroRegistrazione).setAsInteger(k.numero);
+    campo(t, kDataRegistrazione).setAsDate(k.data);
 }
 
 // How the rows of a table are copied onto the new registration: the fields taken as they
 // are and the amounts taken negated.
 struct Copia {
-    QList<const char *> uguali;
-    QList<const char *> negati;
+    QList<Name> uguali;
+    QList<Name> negati;
 };
 
-const Copia kCopiaMovimento{{"Agente", "Zona", "CausaleMastrino", "CausaleC", "ImpR", "AliR"}, {"TotaleOperazione"}};
-const Copia kCopiaColonne{{"Colonna", "Polizza", "Quietanza", "Spef", "CausaleMastrino"},
-                          {"ColonnaEntrata", "ColonnaUscita"}};
-const Copia kCopiaFinanziario{{"ABICAB", "NumeroCC", "Ragioneria", "DataValuta", "DataEC", "CausaleMastrino"},
-                              {"ContanteLire", "ContanteEuro", "AssegnoLire", "AssegnoEuro"}};
+const Copia kCopiaMovimento{{kAgente, kZona, kCausaleMastrino, kCausaleC, kImpR, kAliR}, {kTotaleOperazione}};
+const Copia kCopiaColonne{{kColonna, kPolizza, kQuietanza, kSpef, kCausaleMastrino},
+                          {kColonnaEntrata, kColonnaUscita}};
+const Copia kCopiaFinanziario{{kABICAB, kNumeroCC, kRagioneria, kDataValuta, kDataEC, kCausaleMastrino},
+                              {kContanteLire, kContanteEuro, kAssegnoLire, kAssegnoEuro}};
 // The ledger mirror keeps the amounts (its sides are swapped instead) and the line's
 // number, which keeps the ledger key unique when a registration has several lines.
-const Copia kCopiaCoge{{"Riga", "NumeroDocumento", "DataDocumento", "Riferimento", "Anno", "Causale", "Conto",
-                        "Contropartita", "Abbuono", "ImportoEntrata", "ImportoUscita", "Varie"},
+const Copia kCopiaCoge{{kRiga, kNumeroDocumento, kDataDocumento, kRiferimento, kAnno, kCausale, kConto,
+                        kContropartita, kAbbuono, kImportoEntrata, kImportoUscita, kVarie},
                        {}};
 
 // Appends to `a` a row of the new registration copied from the current row of `da`; the
@@ -46,16 +49,16 @@ void copiaRiga(const store::DataSet &da, store::Table &a, const Copia &copia, co
 {
     a.append();
     scriviChiave(a, nuova);
-    for (const char *f : copia.uguali)
+    for (Name f : copia.uguali)
         campo(a, f).setValue(campo(da, f).value());
-    for (const char *f : copia.negati)
+    for (Name f : copia.negati)
         campo(a, f).setAsFloat(campo(da, f).asFloat() * -1.0);
 }
 
 Chiave chiaveDi(const store::DataSet &ds)
 {
-    return {campo(ds, "Cassa").asInteger(), campo(ds, "NumeroRegistrazione").asInteger(),
-            campo(ds, "DataRegistrazione").asDate()};
+    return {campo(ds, kCassa).asInteger(), campo(ds, kNumeroRegistrazione).asInteger(),
+            campo(ds, kDataRegistrazione).asDate()};
 }
 
 } // namespace
@@ -71,8 +74,8 @@ Reversal::Reversal(RegistrazioneMostrata mostrata, store::Table &agenzia, Histor
     tabella(TbF2, "TbF2", kLombrivo, "Finanziario.Db");
     tabella(TbCoge, "TbCoge", kLombrivo, "Coge.DB");
     prepara(QCoge, "QCoge", kLombrivo);
-    QCoge.setSql({QStringLiteral("Select * From Coge"),
-                  QStringLiteral("where Cassa = :Cassa and DataRegistrazione = :Data and NumeroRegistrazione = :Numero ")});
+    QCoge.setSql({AGENCY_SQL("Select * From Coge"),
+                  AGENCY_SQL("where Cassa = :Cassa and DataRegistrazione = :Data and NumeroRegistrazione = :Numero ")});
 }
 
 Reversal::~Reversal()
@@ -84,15 +87,15 @@ std::optional<EsitoStorno> Reversal::rifiuto(const store::DataSet &r)
 {
     EsitoStorno e;
     // The line break of the two-line warnings is the platform's own.
-    if (campo(r, "Stornato").asBoolean()) {
+    if (campo(r, kStornato).asBoolean()) {
         e.stato = EsitoStorno::Stato::GiaStornata;
         e.rifiuto = QStringLiteral("Storno impossibile!\nQuesta registrazione risulta già stornata dalla registrazione n. ")
-            + campo(r, "MovimentoCheStorna").asString() + QStringLiteral(".");
-    } else if (campo(r, "Storno").asBoolean()) {
+            + campo(r, kMovimentoCheStorna).asString() + QStringLiteral(".");
+    } else if (campo(r, kStorno).asBoolean()) {
         e.stato = EsitoStorno::Stato::EStorno;
         e.rifiuto = QStringLiteral("Storno impossibile!\nQuesta registrazione è lo storno della registrazione n. ")
-            + campo(r, "MovimentoStornato").asString() + QStringLiteral(".");
-    } else if (campo(r, "NumeroRegistrazione").asString() == u"0") {
+            + campo(r, kMovimentoStornato).asString() + QStringLiteral(".");
+    } else if (campo(r, kNumeroRegistrazione).asString() == u"0") {
         e.stato = EsitoStorno::Stato::RiportoSaldi;
         e.rifiuto = QStringLiteral("Non è possibile stornare la registrazione di Riporto Saldi!");
     } else {
@@ -173,25 +176,25 @@ QString Reversal::scriviRegistrazione(const Chiave &nuova, const Chiave &stornat
 {
     copiaRiga(m_mostrata.movimenti, TbM2, kCopiaMovimento, nuova);
     const QDateTime adesso = platform::Clock::now();
-    campo(TbM2, "DataOperazione").setAsDate(adesso.date());
-    campo(TbM2, "OraOperazione").setAsDateTime(QDateTime(platform::zeroDate(), adesso.time()));
-    campo(TbM2, "DescrizioneOperazione")
+    campo(TbM2, kDataOperazione).setAsDate(adesso.date());
+    campo(TbM2, kOraOperazione).setAsDateTime(QDateTime(platform::zeroDate(), adesso.time()));
+    campo(TbM2, kDescrizioneOperazione)
         .setAsString(QStringLiteral("Storno Op.N. ") + QString::number(stornata.numero) + QStringLiteral("-")
                      + platform::Regional::current().shortDate(stornata.data));
-    campo(TbM2, "Storno").setAsBoolean(true);
-    campo(TbM2, "Stornato").setAsBoolean(false);
-    campo(TbM2, "MovimentoStornato").setAsInteger(stornata.numero);
+    campo(TbM2, kStorno).setAsBoolean(true);
+    campo(TbM2, kStornato).setAsBoolean(false);
+    campo(TbM2, kMovimentoStornato).setAsInteger(stornata.numero);
     TbM2.post();
     // As posted: the field keeps at most its 30 characters.
-    return campo(TbM2, "DescrizioneOperazione").asString();
+    return campo(TbM2, kDescrizioneOperazione).asString();
 }
 
 void Reversal::segnaStornata(int numeroNuovo)
 {
     store::Table &m = m_mostrata.movimenti;
     m.edit();
-    campo(m, "Stornato").setAsBoolean(true);
-    campo(m, "MovimentoCheStorna").setAsInteger(numeroNuovo);
+    campo(m, kStornato).setAsBoolean(true);
+    campo(m, kMovimentoCheStorna).setAsInteger(numeroNuovo);
     m.post();
 }
 
@@ -204,13 +207,13 @@ void Reversal::copiaColonne(const Chiave &nuova, const QString &descrizione)
     const bool storico = m_esiti.storicoPresente();
     for (colonne.first(); !colonne.eof(); colonne.next()) {
         copiaRiga(colonne, TbCol2, kCopiaColonne, nuova);
-        campo(TbCol2, "DescrizioneOperazione").setAsString(descrizione);
+        campo(TbCol2, kDescrizioneOperazione).setAsString(descrizione);
         TbCol2.post();
         // An advance settled on the agency column gives its title back.
-        if (campo(colonne, "CausaleMastrino").asString() != u"MO34" || campo(colonne, "Colonna").asString() != u"AGEN")
+        if (campo(colonne, kCausaleMastrino).asString() != u"MO34" || campo(colonne, kColonna).asString() != u"AGEN")
             continue;
-        const QString polizza = campo(colonne, "Polizza").asString();
-        const QString quietanza = campo(colonne, "Quietanza").asString();
+        const QString polizza = campo(colonne, kPolizza).asString();
+        const QString quietanza = campo(colonne, kQuietanza).asString();
         m_esiti.segnaAnticipo(kLombrivo, polizza, quietanza);
         if (storico)
             m_esiti.rimanda(nuova, polizza, quietanza);
@@ -263,15 +266,15 @@ void Reversal::StornaCoge(int cassaStornata, int numeroStornato, int cassaNuova,
     // by a line with the sides swapped, one it has not received yet simply goes.
     TbCoge.open();
     for (QCoge.first(); !QCoge.eof(); QCoge.next()) {
-        if (campo(QCoge, "Flag").asInteger() != 0) {
+        if (campo(QCoge, kFlag).asInteger() != 0) {
             copiaRiga(QCoge, TbCoge, kCopiaCoge, nuova);
-            campo(TbCoge, "DescrizioneCausale").setAsString(descrizione);
-            campo(TbCoge, "DescrizioneAggiuntiva").setAsString(QString());
-            campo(TbCoge, "DaAvConto").setAsString(lato(campo(QCoge, "DaAvConto").asString()));
-            campo(TbCoge, "DaAvContropartita").setAsString(lato(campo(QCoge, "DaAvContropartita").asString()));
-            campo(TbCoge, "Flag").setAsInteger(0);
+            campo(TbCoge, kDescrizioneCausale).setAsString(descrizione);
+            campo(TbCoge, kDescrizioneAggiuntiva).setAsString(QString());
+            campo(TbCoge, kDaAvConto).setAsString(lato(campo(QCoge, kDaAvConto).asString()));
+            campo(TbCoge, kDaAvContropartita).setAsString(lato(campo(QCoge, kDaAvContropartita).asString()));
+            campo(TbCoge, kFlag).setAsInteger(0);
             TbCoge.post();
-        } else if (TbCoge.findKey({cassaStornata, numeroStornato, mezzanotte(dataStornata), campo(QCoge, "Riga").value()})) {
+        } else if (TbCoge.findKey({cassaStornata, numeroStornato, mezzanotte(dataStornata), campo(QCoge, kRiga).value()})) {
             TbCoge.remove();
         }
     }

@@ -12,10 +12,10 @@
 #include <QScreen>
 #include <QShowEvent>
 
-TColumn colonnaCodice(const char *campo, int larghezza)
+TColumn colonnaCodice(store::agency::Name campo, int larghezza)
 {
     TColumn c;
-    c.FieldName = QString::fromLatin1(campo);
+    c.FieldName = campo;
     c.Width = larghezza;
     return c;
 }

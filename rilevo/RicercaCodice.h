@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shared/controls/DBGrids.h"
+#include "store/agency/Fields.h"
 
 #include <QDialog>
 
@@ -39,4 +40,4 @@ private:
 };
 
 // A column of a lookup grid: a field, its width (0: the field's own).
-TColumn colonnaCodice(const char *campo, int larghezza = 0);
+TColumn colonnaCodice(store::agency::Name campo, int larghezza = 0);

@@ -7,15 +7,19 @@
 #include "store/Connection.h"
 #include "store/Error.h"
 #include "store/agency/Schema.h"
+#include "store/agency/Sql.h"
 
 using namespace rilevo;
+using namespace store::agency;
 
 namespace {
 
-const QString kChiave = QStringLiteral("Cassa;NumeroRegistrazione;DataRegistrazione");
-const QString kIdxRilevo = QStringLiteral("DataRegistrazione;Cassa;NumeroRegistrazione");
-const QString kCassetto = QStringLiteral("ABICAB = '000000001' and NumeroCC = '00000000000000000000'");
-const QString kBanche = QStringLiteral("ABICAB <> '000000001' and NumeroCC <> '00000000000000000000'");
+// The key of a registration, as the detail tables follow their master.
+const QString kCampiChiave = nameList({kCassa, kNumeroRegistrazione, kDataRegistrazione}).join(u';');
+// The browsing index's fields.
+const QString kCampiIdxRilevo = nameList({kDataRegistrazione, kCassa, kNumeroRegistrazione}).join(u';');
+const QString kCassetto = AGENCY_SQL("ABICAB = '000000001' and NumeroCC = '00000000000000000000'");
+const QString kBanche = AGENCY_SQL("ABICAB <> '000000001' and NumeroCC <> '00000000000000000000'");
 const QString kEuro = QStringLiteral("#,##0.00");
 
 } // namespace
@@ -39,7 +43,7 @@ TDmRilevo::TDmRilevo(const QStringList &arguments, std::optional<int> cassaOpera
     Database.setAliasName(kLombrivo);
 
     tabella(TbMovimenti, "TbMovimenti", kRilevo, "Movimenti.db");
-    TbMovimenti.setIndexName(QStringLiteral("IdxRilevo"));
+    TbMovimenti.setIndexName(kIdxRilevo);
     TbMovimenti.addCalculatedField(QStringLiteral("DsCau"), store::FieldKind::String, 30);
     TbMovimenti.afterScroll = [this](store::DataSet &) { TbMovimentiAfterScroll(); };
     TbMovimenti.onCalcFields = [this](store::DataSet &) { TbMovimentiCalcFields(); };
@@ -47,8 +51,8 @@ TDmRilevo::TDmRilevo(const QStringList &arguments, std::optional<int> cassaOpera
 
     auto dettaglio = [this](store::Table &t, const char *name, const char *file, store::DataSource &ds) {
         tabella(t, name, kRilevo, file);
-        t.setIndexFieldNames(kChiave);
-        t.setMasterFields(kChiave);
+        t.setIndexFieldNames(kCampiChiave);
+        t.setMasterFields(kCampiChiave);
         t.setMasterSource(&DsMovimenti);
         ds.setDataSet(&t);
     };
@@ -66,13 +70,13 @@ TDmRilevo::TDmRilevo(const QStringList &arguments, std::optional<int> cassaOpera
     dettaglio(TbTitoli, "TbTitoli", "Titoli.db", DsTitoli);
 
     prepara(QSaldo, "QSaldo", kRilevo);
-    QSaldo.setSql({QStringLiteral("Select Sum(ColonnaEntrata) as TotEntrate, Sum(ColonnaUscita) as TotUscite"),
-                   QStringLiteral("from Colonne"),
-                   QStringLiteral("where Cassa = :Cassa and NumeroRegistrazione = :Numero and DataRegistrazione = :Data")});
+    QSaldo.setSql({AGENCY_SQL("Select Sum(ColonnaEntrata) as TotEntrate, Sum(ColonnaUscita) as TotUscite"),
+                   AGENCY_SQL("from Colonne"),
+                   AGENCY_SQL("where Cassa = :Cassa and NumeroRegistrazione = :Numero and DataRegistrazione = :Data")});
     prepara(QSquadratura, "QSquadratura", kRilevo);
-    QSquadratura.setSql({QStringLiteral("Select Sum(ContanteLire) as CL, Sum(ContanteEuro) as CE, Sum(AssegnoLire) as AL, Sum(AssegnoEuro) As AE"),
-                         QStringLiteral("From Finanziario"),
-                         QStringLiteral("where Cassa = :Cassa and NumeroRegistrazione = :Numero and DataRegistrazione = :Data")});
+    QSquadratura.setSql({AGENCY_SQL("Select Sum(ContanteLire) as CL, Sum(ContanteEuro) as CE, Sum(AssegnoLire) as AL, Sum(AssegnoEuro) As AE"),
+                         AGENCY_SQL("From Finanziario"),
+                         AGENCY_SQL("where Cassa = :Cassa and NumeroRegistrazione = :Numero and DataRegistrazione = :Data")});
 
     tabella(TbAgenzia, "TbAgenzia", kLombrivo, "IntestazioneAgenzia.DB");
 
@@ -103,9 +107,9 @@ void TDmRilevo::DmRilevoCreate(const QStringList &arguments, std::optional<int> 
     store::checkWritable(corrente);
     store::checkAgencyHeader(corrente, true);
     TbAgenzia.open();
-    ValoreEuro = TbAgenzia.fieldByName(QStringLiteral("ValoreEuro")).asFloat();
+    ValoreEuro = TbAgenzia.fieldByName(kValoreEuro).asFloat();
     if (!cassaOperativa)
-        cassaOperativa = TbAgenzia.isEmpty() ? 0 : TbAgenzia.fieldByName(QStringLiteral("CassaOperativa")).asInteger();
+        cassaOperativa = TbAgenzia.isEmpty() ? 0 : TbAgenzia.fieldByName(kCassaOperativa).asInteger();
     TbAgenzia.close();
     m_storno.emplace(RegistrazioneMostrata{TbMovimenti, TbColonne, TbCassetto, TbFinanziario, TbAssegni, TbTitoli},
                      TbAgenzia, m_esiti, *cassaOperativa);
@@ -134,9 +138,9 @@ void TDmRilevo::aggiungiIdxRilevo()
     // whatever its name.
     TbMovimenti.updateIndexDefs();
     for (const store::IndexDef &idx : TbMovimenti.indexDefs())
-        if (idx.fieldList().compare(kIdxRilevo, Qt::CaseInsensitive) == 0)
+        if (idx.fieldList().compare(kCampiIdxRilevo, Qt::CaseInsensitive) == 0)
             return;
-    TbMovimenti.addIndex(QStringLiteral("IdxRilevo"), kIdxRilevo,
+    TbMovimenti.addIndex(kIdxRilevo, kCampiIdxRilevo,
                          store::IndexOptions(store::IndexOption::CaseInsensitive));
 }
 
@@ -179,10 +183,10 @@ void TDmRilevo::cassettoEPagine(RegistrationSummary &s)
 {
     // Drawer
     if (TbCassetto.recordCount() > 0) {
-        s.cassa = TbCassetto.fieldByName(QStringLiteral("Cassa")).asString();
-        s.ragioneria = TbCassetto.fieldByName(QStringLiteral("Ragioneria")).asString();
+        s.cassa = TbCassetto.fieldByName(kCassa).asString();
+        s.ragioneria = TbCassetto.fieldByName(kRagioneria).asString();
     } else {
-        s.cassa = TbMovimenti.fieldByName(QStringLiteral("Cassa")).asString();
+        s.cassa = TbMovimenti.fieldByName(kCassa).asString();
         s.ragioneria = QStringLiteral("1");
     }
     s.assegni = TbAssegni.recordCount() > 0;
@@ -192,11 +196,11 @@ void TDmRilevo::cassettoEPagine(RegistrationSummary &s)
 
 void TDmRilevo::chiaveRegistrazione(store::Query &q)
 {
-    q.paramByName(QStringLiteral("Cassa")).setAsInteger(TbMovimenti.fieldByName(QStringLiteral("Cassa")).asInteger());
+    q.paramByName(QStringLiteral("Cassa")).setAsInteger(TbMovimenti.fieldByName(kCassa).asInteger());
     q.paramByName(QStringLiteral("Numero"))
-        .setAsInteger(TbMovimenti.fieldByName(QStringLiteral("NumeroRegistrazione")).asInteger());
+        .setAsInteger(TbMovimenti.fieldByName(kNumeroRegistrazione).asInteger());
     q.paramByName(QStringLiteral("Data"))
-        .setAsDateTime(TbMovimenti.fieldByName(QStringLiteral("DataRegistrazione")).asDateTime());
+        .setAsDateTime(TbMovimenti.fieldByName(kDataRegistrazione).asDateTime());
 }
 
 void TDmRilevo::saldoColonne(RegistrationSummary &s)
@@ -237,14 +241,14 @@ double TDmRilevo::totaleFinanziario()
 void TDmRilevo::TbMovimentiCalcFields()
 {
     TbMovimenti.fieldByName(QStringLiteral("DsCau"))
-        .setAsString(descrizioneCausale(TbMovimenti.fieldByName(QStringLiteral("CausaleMastrino")).asString()));
+        .setAsString(descrizioneCausale(TbMovimenti.fieldByName(kCausaleMastrino).asString()));
 }
 
 void TDmRilevo::TbColonneCalcFields()
 {
     TbColonne.fieldByName(QStringLiteral("SaldoColonna"))
-        .setAsFloat(TbColonne.fieldByName(QStringLiteral("ColonnaEntrata")).asFloat()
-                    - TbColonne.fieldByName(QStringLiteral("ColonnaUscita")).asFloat());
+        .setAsFloat(TbColonne.fieldByName(kColonnaEntrata).asFloat()
+                    - TbColonne.fieldByName(kColonnaUscita).asFloat());
 }
 
 void TDmRilevo::riallinea()

@@ -2,10 +2,12 @@
 
 #include "UDmRilevo.h"
 
+using namespace store::agency;
+
 // The blanks between the title and the hint are part of the caption.
 TFrmRRProduttori::TFrmRRProduttori(TDmRilevo &dm, QLineEdit *edAgente, QWidget *parent)
     : TFrmRicercaCodice(QStringLiteral("FrmRRProduttori"),
                         QStringLiteral("Ricerca Produttori                                 (INVIO Conferma - ESC Abbandona)"),
-                        dm.dsProduttori, {colonnaCodice("Codice", 55), colonnaCodice("Nominativo", 404)}, QStringLiteral("Codice"), edAgente, parent)
+                        dm.dsProduttori, {colonnaCodice(kCodice, 55), colonnaCodice(kNominativo, 404)}, kCodice, edAgente, parent)
 {
 }

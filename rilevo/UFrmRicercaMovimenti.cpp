@@ -12,6 +12,7 @@
 #include "shared/controls/ColorBtns.h"
 #include "shared/controls/EditNew.h"
 #include "store/Filter.h"
+#include "store/agency/Fields.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -328,15 +329,16 @@ void TFrmRicercaMovimenti::Button1Click()
 QString TFrmRicercaMovimenti::costruisciFiltro(const QString &cassa, const QString &numero, const QString &data,
                                                const QString &causale, const QString &zona, const QString &agente)
 {
-    const std::pair<const char *, const QString &> criteri[] = {
-        {"Cassa =", cassa}, {"NumeroRegistrazione =", numero}, {"DataRegistrazione =", data},
-        {"CausaleMastrino =", causale}, {"Zona =", zona}, {"Agente =", agente},
+    using namespace store::agency;
+    const std::pair<Name, const QString &> criteri[] = {
+        {kCassa, cassa}, {kNumeroRegistrazione, numero}, {kDataRegistrazione, data},
+        {kCausaleMastrino, causale}, {kZona, zona}, {kAgente, agente},
     };
     QStringList parti;
-    for (const auto &[prefisso, valore] : criteri)
+    for (const auto &[nome, valore] : criteri)
         if (!valore.isEmpty())
             // One literal whatever the value holds: a typed quote cannot change the filter.
-            parti << QString::fromLatin1(prefisso) + store::quoteFilterLiteral(valore);
+            parti << nome.toString() + QStringLiteral(" =") + store::quoteFilterLiteral(valore);
     return parti.join(QStringLiteral(" and "));
 }
 

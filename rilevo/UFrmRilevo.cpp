@@ -14,6 +14,7 @@
 #include "shared/controls/EditNew.h"
 #include "shared/controls/Swdbcgrids.h"
 #include "shared/controls/VelVersCpt.h"
+#include "store/agency/Fields.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -24,33 +25,34 @@
 #include <QTimer>
 
 using namespace rilevo;
+using namespace store::agency;
 
 namespace {
 
 // A read-only data field of the pages: silver, the field's display format. `nome` is the
 // caption it stands under, which a reader says for it.
-TDBEditN *campoDati(QWidget *parent, store::DataSource *ds, const char *campo, int x, int y, int w,
+TDBEditN *campoDati(QWidget *parent, store::DataSource *ds, const QString &campo, int x, int y, int w,
                     const QString &nome, const QColor &inchiostro = Qt::black)
 {
     auto *e = new TDBEditN(parent);
-    e->setObjectName(QString::fromLatin1(campo));
+    e->setObjectName(campo);
     e->setAccessibleName(nome);
     e->setDataSource(ds);
-    e->setDataField(QString::fromLatin1(campo));
+    e->setDataField(campo);
     e->setReadOnly(true);
     e->setFontColorOnNotFocus(inchiostro);
     e->setGeometry(x, y, w, 21);
     return e;
 }
 
-TDBDateEdit *campoData(QWidget *parent, store::DataSource *ds, const char *campo, int x, int y, int w,
+TDBDateEdit *campoData(QWidget *parent, store::DataSource *ds, const QString &campo, int x, int y, int w,
                        const QString &nome)
 {
     auto *e = new TDBDateEdit(parent);
-    e->setObjectName(QString::fromLatin1(campo));
+    e->setObjectName(campo);
     e->setAccessibleName(nome);
     e->setDataSource(ds);
-    e->setDataField(QString::fromLatin1(campo));
+    e->setDataField(campo);
     e->setReadOnly(true);
     e->setColor(kArgento);
     e->setGeometry(x, y, w, 21);
@@ -207,29 +209,29 @@ void TFrmRilevo::creaIntestazione()
     didascalia(Panel2, QStringLiteral("Cd. Agente:"), 644, 58, grande);
 
     struct Dato {
-        const char *campo;
+        QString campo;
         int x, y, w;
         Qt::Alignment allineamento;
     };
     const Dato dati[] = {
-        {"Cassa", 40, 38, 44, Qt::AlignHCenter},
-        {"NumeroRegistrazione", 166, 12, 68, Qt::AlignRight},
-        {"DataRegistrazione", 144, 38, 92, Qt::AlignRight},
-        {"CausaleMastrino", 490, 10, 56, Qt::AlignRight},
-        {"DsCau", 352, 36, 433, Qt::AlignLeft},
-        {"TotaleOperazione", 390, 58, 112, Qt::AlignRight},
-        {"Zona", 586, 58, 50, Qt::AlignRight},
-        {"Agente", 740, 58, 50, Qt::AlignRight},
+        {kCassa, 40, 38, 44, Qt::AlignHCenter},
+        {kNumeroRegistrazione, 166, 12, 68, Qt::AlignRight},
+        {kDataRegistrazione, 144, 38, 92, Qt::AlignRight},
+        {kCausaleMastrino, 490, 10, 56, Qt::AlignRight},
+        {QStringLiteral("DsCau"), 352, 36, 433, Qt::AlignLeft},
+        {kTotaleOperazione, 390, 58, 112, Qt::AlignRight},
+        {kZona, 586, 58, 50, Qt::AlignRight},
+        {kAgente, 740, 58, 50, Qt::AlignRight},
     };
     for (const Dato &d : dati) {
         auto *t = new TDBText(Panel2);
-        t->setObjectName(QStringLiteral("txt") + QString::fromLatin1(d.campo));
+        t->setObjectName(QStringLiteral("txt") + d.campo);
         t->setFont(grande);
         t->setFontColor(kGiallo);
         t->setAlignment(d.allineamento | Qt::AlignVCenter);
         t->setGeometry(d.x, d.y, d.w, 20);
         t->setDataSource(&m_dm.DsMovimenti);
-        t->setDataField(QString::fromLatin1(d.campo));
+        t->setDataField(d.campo);
     }
 }
 
@@ -249,18 +251,18 @@ void TFrmRilevo::creaMovimenti()
     DBGrid1->setFixedColor(kBarra);
     DBGrid1->setTitleFont(arial(13, true));
     DBGrid1->setTitleFontColor(kGiallo);
-    auto colonna = [](const char *campo, const char *titolo, int larghezza = 0) {
+    auto colonna = [](Name campo, const char *titolo, int larghezza = 0) {
         TColumn c;
-        c.FieldName = QString::fromLatin1(campo);
+        c.FieldName = campo;
         c.Title.Caption = QString::fromLatin1(titolo);
         c.Width = larghezza;
         return c;
     };
-    TColumn cassa = colonna("Cassa", "Cassa", 67);
+    TColumn cassa = colonna(kCassa, "Cassa", 67);
     cassa.Alignment = Qt::AlignHCenter;
-    DBGrid1->setColumns({cassa, colonna("DataRegistrazione", "Data"), colonna("NumeroRegistrazione", "Numero"),
-                         colonna("DescrizioneOperazione", "Descrizione Operazione", 318),
-                         colonna("CausaleMastrino", "Movimento"), colonna("TotaleOperazione", "Importo Operazione")});
+    DBGrid1->setColumns({cassa, colonna(kDataRegistrazione, "Data"), colonna(kNumeroRegistrazione, "Numero"),
+                         colonna(kDescrizioneOperazione, "Descrizione Operazione", 318),
+                         colonna(kCausaleMastrino, "Movimento"), colonna(kTotaleOperazione, "Importo Operazione")});
 }
 
 void TFrmRilevo::creaColonne()
@@ -284,15 +286,15 @@ void TFrmRilevo::creaColonne()
 
     GrigliaColonne = grigliaPannelli(p, "GrigliaColonne", ds, 6, 60, 9, 29, QStringLiteral("Colonne"));
     QWidget *q = GrigliaColonne->Panel();
-    campoDati(q, ds, "Colonna", 4, 4, 52, QStringLiteral("Colonna"));
-    campoDati(q, ds, "DescrizioneOperazione", 60, 4, 292, QStringLiteral("Descrizione Operazione"))
+    campoDati(q, ds, kColonna, 4, 4, 52, QStringLiteral("Colonna"));
+    campoDati(q, ds, kDescrizioneOperazione, 60, 4, 292, QStringLiteral("Descrizione Operazione"))
         ->setCharCase(EditCase::ecUpperCase);
     euro(q, xEntrata - 14, 4);
-    campoDati(q, ds, "ColonnaEntrata", xEntrata, 4, largo, QStringLiteral("Entrata"));
+    campoDati(q, ds, kColonnaEntrata, xEntrata, 4, largo, QStringLiteral("Entrata"));
     euro(q, xUscita - 14, 4);
-    campoDati(q, ds, "ColonnaUscita", xUscita, 4, largo, QStringLiteral("Uscita"), kRosso);
+    campoDati(q, ds, kColonnaUscita, xUscita, 4, largo, QStringLiteral("Uscita"), kRosso);
     euro(q, xSaldo - 14, 4);
-    campoDati(q, ds, "SaldoColonna", xSaldo, 4, largo, QStringLiteral("Saldo"));
+    campoDati(q, ds, QStringLiteral("SaldoColonna"), xSaldo, 4, largo, QStringLiteral("Saldo"));
 
     DBGrid2 = grigliaFuoco(p, "DBGrid2", 10, 10, QStringLiteral("Colonne"));
 }
@@ -305,15 +307,15 @@ void TFrmRilevo::creaTitoli()
     QWidget *q = GrigliaPolizze->Panel();
     struct Colonna {
         const char *titolo;
-        const char *campo;
+        Name campo;
         int x, w;
         bool data = false, importo = false;
     };
     const Colonna colonne[] = {
-        {"Polizza", "Polizza", 4, 86},      {"Rm", "Ramo", 96, 30},
-        {"Giacenza", "Quietanza", 132, 100}, {"Scadente", "Scadenza", 238, 100, true},
-        {"Importo", "Premio", 362, 104, false, true}, {"di cui Mora", "Mora", 488, 96, false, true},
-        {"E", "Esito", 590, 24},            {"In Data", "DataIncasso", 620, 100, true},
+        {"Polizza", kPolizza, 4, 86},      {"Rm", kRamo, 96, 30},
+        {"Giacenza", kQuietanza, 132, 100}, {"Scadente", kScadenza, 238, 100, true},
+        {"Importo", kPremio, 362, 104, false, true}, {"di cui Mora", kMora, 488, 96, false, true},
+        {"E", kEsito, 590, 24},            {"In Data", kDataIncasso, 620, 100, true},
     };
     for (const Colonna &c : colonne) {
         didascalia(p, QString::fromLatin1(c.titolo), 6 + c.x + 2, 14, arial(13, true));
@@ -355,12 +357,12 @@ void TFrmRilevo::creaGCF()
 
     didascalia(p, QStringLiteral("Contanti"), 320, 12, titoli);
     didascalia(p, QStringLiteral("Assegni"), 320, 40, titoli);
-    const std::tuple<const char *, QPoint, const char *> importi[] = {
-        {"ContanteEuro", {406, 9}, "Contanti €"}, {"ContanteLire", {586, 9}, "Contanti L."},
-        {"AssegnoEuro", {406, 37}, "Assegni €"}, {"AssegnoLire", {586, 37}, "Assegni L."},
+    const std::tuple<Name, QPoint, const char *> importi[] = {
+        {kContanteEuro, {406, 9}, "Contanti €"}, {kContanteLire, {586, 9}, "Contanti L."},
+        {kAssegnoEuro, {406, 37}, "Assegni €"}, {kAssegnoLire, {586, 37}, "Assegni L."},
     };
     for (const auto &[campo, dove, nome] : importi) {
-        const bool inLire = QByteArray(campo).endsWith("Lire");
+        const bool inLire = campo.view().endsWith(u"Lire");
         inLire ? lire(p, dove.x() - 20, dove.y()) : euro(p, dove.x() - 14, dove.y());
         TDBEditN *e = campoDati(p, cassetto, campo, dove.x(), dove.y(), 140, QString::fromUtf8(nome));
         e->OnKeyPress = [this](QObject *sender, QChar &key) { FormKeyPress(sender, key); };
@@ -380,13 +382,13 @@ void TFrmRilevo::creaGCF()
     QWidget *q = GrigliaBanche->Panel();
     struct Colonna {
         const char *titolo;
-        const char *campo;
+        Name campo;
         int x, w;
         bool data = false;
     };
     const Colonna colonne[] = {
-        {"Numero C/C", "NumeroCC", 4, 190}, {"Rag.", "Ragioneria", 198, 44}, {"ABI-CAB", "ABICAB", 246, 96},
-        {"Data Valuta", "DataValuta", 346, 104, true}, {"Data E/C", "DataEC", 454, 104, true},
+        {"Numero C/C", kNumeroCC, 4, 190}, {"Rag.", kRagioneria, 198, 44}, {"ABI-CAB", kABICAB, 246, 96},
+        {"Data Valuta", kDataValuta, 346, 104, true}, {"Data E/C", kDataEC, 454, 104, true},
     };
     for (const Colonna &c : colonne) {
         didascalia(p, QString::fromLatin1(c.titolo), 6 + c.x + 2, 110, titoli);
@@ -399,7 +401,7 @@ void TFrmRilevo::creaGCF()
     euro(p, 6 + 580 - 14, 107);
     stTotale = testoStatico(p, "stTotale", 6 + 580, 106, 140, 21, testiStatici, kRosso);
     euro(q, 580 - 14, 4);
-    campoDati(q, banche, "ContanteEuro", 580, 4, 140, QStringLiteral("€"));
+    campoDati(q, banche, kContanteEuro, 580, 4, 140, QStringLiteral("€"));
 
     DBGrid4 = grigliaFuoco(p, "DBGrid4", 7, 9, QStringLiteral("GiroConto Finanziario"));
 }
@@ -413,21 +415,21 @@ void TFrmRilevo::creaAssegni()
     QWidget *q = GrigliaPGM->Panel();
     struct Colonna {
         const char *titolo;
-        const char *campo;
+        Name campo;
         int x, riga, w;
         bool data = false;
         const char *valuta = nullptr;
     };
     const Colonna colonne[] = {
-        {"Importo in Euro", "ImportoEuro", 22, 0, 116, false, "€"},
-        {"Importo in Lire", "ImportoLire", 166, 0, 116, false, "L."},
-        {"Tipo", "TipoPagamento", 290, 0, 36},
-        {"Data", "DataAssegno", 334, 0, 104, true},
-        {"ABI", "ABI", 446, 0, 56},
-        {"Descrizione della Banca Trassata", "Banca", 510, 0, 246},
-        {"Nr. Assegno", "NumeroAssegno", 22, 1, 144},
-        {"CAB", "CAB", 174, 1, 64},
-        {"Sportello Filiale", "Filiale", 246, 1, 246},
+        {"Importo in Euro", kImportoEuro, 22, 0, 116, false, "€"},
+        {"Importo in Lire", kImportoLire, 166, 0, 116, false, "L."},
+        {"Tipo", kTipoPagamento, 290, 0, 36},
+        {"Data", kDataAssegno, 334, 0, 104, true},
+        {"ABI", kABI, 446, 0, 56},
+        {"Descrizione della Banca Trassata", kBanca, 510, 0, 246},
+        {"Nr. Assegno", kNumeroAssegno, 22, 1, 144},
+        {"CAB", kCAB, 174, 1, 64},
+        {"Sportello Filiale", kFiliale, 246, 1, 246},
     };
     for (const Colonna &c : colonne) {
         didascalia(p, QString::fromUtf8(c.titolo), 6 + c.x + 2, 8 + c.riga * 20, titoli);

@@ -8,6 +8,7 @@
 #include "rilevo/Storno.h"
 #include "rilevo/UDmRilevo.h"
 #include "store/Filter.h"
+#include "store/agency/Sql.h"
 
 #include <cstdio>
 
@@ -64,7 +65,7 @@ int stornoCommand(const QStringList &args, Io &io)
     // Booked on the operating desk of the agency header, as the viewer does.
     TDmRilevo dm({});
     const QString giorno = platform::Regional::current().shortDate(data);
-    dm.TbMovimenti.setFilter(QStringLiteral("Cassa =%1 and NumeroRegistrazione =%2 and DataRegistrazione =%3")
+    dm.TbMovimenti.setFilter(AGENCY_SQL("Cassa =%1 and NumeroRegistrazione =%2 and DataRegistrazione =%3")
                                  .arg(store::quoteFilterLiteral(QString::number(cassa)),
                                       store::quoteFilterLiteral(QString::number(numero)),
                                       store::quoteFilterLiteral(giorno)));
