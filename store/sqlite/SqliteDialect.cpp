@@ -651,6 +651,30 @@ public:
     QVariant value(int column) const override { return rawColumn(m_st->get(), column); }
     QVariant fieldValue(int column, FieldKind kind, const Dialect &) const override
     {
+        // The pairs a transit or a report reads at nearly every value, straight from the
+        // statement, as the table reads them; the rest through the table.
+        sqlite3_stmt *st = m_st->get();
+        switch (sqlite3_column_type(st, column)) {
+        case SQLITE_NULL: return QVariant();
+        case SQLITE_TEXT:
+            if (kind == FieldKind::String)
+                return text(st, column);
+            if (kind == FieldKind::Date)
+                return values::valid(values::isoDate(reinterpret_cast<const char *>(sqlite3_column_text(st, column)),
+                                                     sqlite3_column_bytes(st, column)));
+            break;
+        case SQLITE_INTEGER:
+            if (kind == FieldKind::Integer || kind == FieldKind::AutoInc)
+                return values::whole(qint64(sqlite3_column_int64(st, column)));
+            if (kind == FieldKind::Float)
+                return double(sqlite3_column_int64(st, column));
+            break;
+        case SQLITE_FLOAT:
+            if (kind == FieldKind::Float)
+                return sqlite3_column_double(st, column);
+            break;
+        default: break;
+        }
         return store::fieldValue(kind, SnapshotCell(*this, column));
     }
 
