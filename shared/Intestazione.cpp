@@ -4,6 +4,7 @@
 
 #include "platform/Regional.h"
 #include "store/Table.h"
+#include "store/agency/Fields.h"
 
 namespace suite {
 
@@ -23,9 +24,9 @@ Intestazione LeggiIntestazione(bool conDataLavoro)
     Intestazione h;
     if (!tabella.isEmpty()) {
         h.presente = true;
-        h.descrizione = tabella.fieldByName(QStringLiteral("DescrizioneAG")).asString();
-        h.cassaOperativa = tabella.fieldByName(QStringLiteral("CassaOperativa")).asInteger();
-        h.valoreEuro = tabella.fieldByName(QStringLiteral("ValoreEuro")).asFloat();
+        h.descrizione = tabella.fieldByName(store::agency::kDescrizioneAG).asString();
+        h.cassaOperativa = tabella.fieldByName(store::agency::kCassaOperativa).asInteger();
+        h.valoreEuro = tabella.fieldByName(store::agency::kValoreEuro).asFloat();
         if (conDataLavoro)
             h.dataLavoro = DataLavoroCassa(tabella, h.cassaOperativa);
     }
