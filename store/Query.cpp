@@ -50,12 +50,27 @@ struct Column {
 
 // A server folds unquoted names to lower case: a computed column takes the spelling the
 // statement's text gives it ("count(*) as Quante" names the field Quante on every backend).
+// The first match of the name as a word (the bounds `\b` gives, word characters being
+// ASCII letters, digits and "_"), case aside. A plain scan: this runs for every computed
+// column of every query opened.
 QString spelledAsWritten(const QString &name, const QString &text)
 {
-    const QRegularExpression word(QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(name)),
-                                  QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = word.match(text);
-    return m.hasMatch() ? m.captured(0) : name;
+    const auto inWord = [](QChar ch) {
+        return ch.unicode() < 128 && (ch.isLetterOrNumber() || ch == u'_');
+    };
+    const qsizetype n = name.size();
+    if (n == 0)
+        return name;
+    for (qsizetype from = 0;;) {
+        const qsizetype at = text.indexOf(name, from, Qt::CaseInsensitive);
+        if (at < 0)
+            return name;
+        const bool before = at > 0 && inWord(text.at(at - 1));
+        const bool after = at + n < text.size() && inWord(text.at(at + n));
+        if (before != inWord(name.front()) && after != inWord(name.back()))
+            return text.mid(at, n);
+        from = at + 1;
+    }
 }
 
 // The columns of the result, the hidden identity left out. A column named after a field
