@@ -1,8 +1,65 @@
 #include "PageControl.h"
 
+#include <QImage>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QStyleOptionTabWidgetFrame>
 #include <QStylePainter>
+
+#include <cmath>
+
+namespace {
+
+// Pixels around the frame's rectangle where a style that paints outside it would show.
+constexpr int kMargine = 4;
+
+// Whether the picture holds only opaque pixels inside the frame and nothing around it: then
+// copying it is the same as painting the frame, pixel for pixel, on whatever lies beneath.
+bool soloDentro(const QImage &img, int margine)
+{
+    const QRect dentro = img.rect().adjusted(margine, margine, -margine, -margine);
+    for (int y = 0; y < img.height(); ++y) {
+        const QRgb *riga = reinterpret_cast<const QRgb *>(img.constScanLine(y));
+        for (int x = 0; x < img.width(); ++x) {
+            const int a = qAlpha(riga[x]);
+            if (dentro.contains(x, y) ? a != 255 : a != 0)
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+const QPixmap &TPageControl::cornice(const QStyleOptionTabWidgetFrame &opt)
+{
+    const qreal dpr = devicePixelRatioF();
+    const QPoint o = opt.rect.topLeft();
+    const Chiave chiave{opt.rect.size(), int(opt.state), int(opt.shape), opt.tabBarRect.translated(-o),
+                        opt.selectedTabRect.translated(-o), palette().cacheKey(), style(), dpr};
+    if (chiave == m_chiave)
+        return m_cornice;
+    m_chiave = chiave;
+    m_cornice = QPixmap();
+    if (opt.rect.isEmpty() || dpr != std::floor(dpr))
+        return m_cornice;
+    const int scala = int(dpr);
+    QImage img((opt.rect.size() + QSize(2 * kMargine, 2 * kMargine)) * scala, QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(dpr);
+    img.fill(Qt::transparent);
+    {
+        QPainter p(&img);
+        p.translate(kMargine - o.x(), kMargine - o.y());
+        style()->drawPrimitive(QStyle::PE_FrameTabWidget, &opt, &p, this);
+    }
+    if (!soloDentro(img, kMargine * scala))
+        return m_cornice;
+    QImage dentro = img.copy(QRect(QPoint(kMargine, kMargine) * scala, opt.rect.size() * scala))
+                        .convertToFormat(QImage::Format_RGB32);
+    dentro.setDevicePixelRatio(dpr);
+    m_cornice = QPixmap::fromImage(std::move(dentro));
+    return m_cornice;
+}
 
 void TPageControl::paintEvent(QPaintEvent *e)
 {
@@ -10,12 +67,24 @@ void TPageControl::paintEvent(QPaintEvent *e)
         QTabWidget::paintEvent(e);
         return;
     }
-    // The frame as the tab widget paints it, clipped to one rectangle at a time: a fill
-    // clipped to a rectangle shrinks to it, while one clipped to a region of strips
-    // sweeps every line of the frame.
     QStyleOptionTabWidgetFrame opt;
     initStyleOption(&opt);
     opt.rect = style()->subElementRect(QStyle::SE_TabWidgetTabPane, &opt, this);
+    const QPixmap &pronta = cornice(opt);
+    if (!pronta.isNull()) {
+        QPainter p(this);
+        const int scala = int(pronta.devicePixelRatio());
+        for (const QRect &r : e->region()) {
+            const QRect parte = r & opt.rect;
+            if (!parte.isEmpty())
+                p.drawPixmap(parte.topLeft(), pronta,
+                             QRect((parte.topLeft() - opt.rect.topLeft()) * scala, parte.size() * scala));
+        }
+        return;
+    }
+    // The frame as the tab widget paints it, clipped to one rectangle at a time: a fill
+    // clipped to a rectangle shrinks to it, while one clipped to a region of strips
+    // sweeps every line of the frame.
     QStylePainter p(this);
     for (const QRect &r : e->region()) {
         p.setClipRect(r);

@@ -3,6 +3,9 @@
 #include "ControlsFixture.h"
 #include "PageControl.h"
 
+#include <QPainter>
+#include <QProxyStyle>
+#include <QStyleOption>
 #include <QScreen>
 
 using namespace controlstest;
@@ -27,6 +30,18 @@ QImage image(const QPixmap &p)
 
 } // namespace
 
+// A frame painted with see-through pixels and beyond its rectangle.
+class Velata : public QProxyStyle {
+public:
+    void drawPrimitive(PrimitiveElement pe, const QStyleOption *opt, QPainter *p, const QWidget *w) const override
+    {
+        if (pe != PE_FrameTabWidget)
+            return QProxyStyle::drawPrimitive(pe, opt, p, w);
+        p->fillRect(opt->rect.adjusted(-2, -2, 2, 2), QColor(200, 0, 0, 90));
+        p->fillRect(opt->rect.adjusted(3, 3, -3, -3), QColor(0, 0, 200, 255));
+    }
+};
+
 TEST(PageControl, PaintsItsFrameAsTheTabWidgetDoesAfterEveryTabChange)
 {
     // Side by side on one window, on the same background.
@@ -50,4 +65,27 @@ TEST(PageControl, PaintsItsFrameAsTheTabWidgetDoesAfterEveryTabChange)
     pages->setCurrentIndex(2);
     plain->setCurrentIndex(2);
     EXPECT_EQ(onScreen(pages), onScreen(plain));
+
+    // The frame follows the colours, the size and the style.
+    QPalette colori = pages->palette();
+    colori.setColor(QPalette::Window, QColor(255, 255, 128));
+    colori.setColor(QPalette::Dark, QColor(0, 0, 128));
+    const QImage prima = onScreen(pages);
+    for (QTabWidget *w : {static_cast<QTabWidget *>(pages), plain})
+        w->setPalette(colori);
+    EXPECT_NE(onScreen(pages), prima);
+    EXPECT_EQ(onScreen(pages), onScreen(plain)) << "other colours";
+    for (QTabWidget *w : {static_cast<QTabWidget *>(pages), plain})
+        w->resize(380, 200);
+    EXPECT_EQ(onScreen(pages), onScreen(plain)) << "smaller";
+    Velata velata;
+    for (QTabWidget *w : {static_cast<QTabWidget *>(pages), plain})
+        w->setStyle(&velata);
+    for (const bool visible : {false, true}) {
+        pages->setTabVisible(1, visible);
+        plain->setTabVisible(1, visible);
+        EXPECT_EQ(onScreen(pages), onScreen(plain)) << "see-through frame, tab shown: " << visible;
+    }
+    for (QTabWidget *w : {static_cast<QTabWidget *>(pages), plain})
+        w->setStyle(nullptr);
 }
