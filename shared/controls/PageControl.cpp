@@ -17,16 +17,27 @@ constexpr int kMargine = 4;
 // copying it is the same as painting the frame, pixel for pixel, on whatever lies beneath.
 bool soloDentro(const QImage &img, int margine)
 {
-    const QRect dentro = img.rect().adjusted(margine, margine, -margine, -margine);
     for (int y = 0; y < img.height(); ++y) {
         const QRgb *riga = reinterpret_cast<const QRgb *>(img.constScanLine(y));
+        const bool fuori = y < margine || y >= img.height() - margine;
         for (int x = 0; x < img.width(); ++x) {
-            const int a = qAlpha(riga[x]);
-            if (dentro.contains(x, y) ? a != 255 : a != 0)
+            const bool dentro = !fuori && x >= margine && x < img.width() - margine;
+            if (qAlpha(riga[x]) != (dentro ? 255 : 0))
                 return false;
         }
     }
     return true;
+}
+
+QImage dipinta(const QStyleOptionTabWidgetFrame &opt, QWidget *w, int scala)
+{
+    QImage img((opt.rect.size() + QSize(2 * kMargine, 2 * kMargine)) * scala, QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(scala);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.translate(kMargine - opt.rect.x(), kMargine - opt.rect.y());
+    w->style()->drawPrimitive(QStyle::PE_FrameTabWidget, &opt, &p, w);
+    return img;
 }
 
 } // namespace
@@ -34,25 +45,20 @@ bool soloDentro(const QImage &img, int margine)
 const QPixmap &TPageControl::cornice(const QStyleOptionTabWidgetFrame &opt)
 {
     const qreal dpr = devicePixelRatioF();
-    const QPoint o = opt.rect.topLeft();
-    const Chiave chiave{opt.rect.size(), int(opt.state), int(opt.shape), opt.tabBarRect.translated(-o),
-                        opt.selectedTabRect.translated(-o), palette().cacheKey(), style(), dpr};
+    const Chiave chiave{opt.rect.size(), int(opt.state), int(opt.shape), palette().cacheKey(), style(), dpr};
     if (chiave == m_chiave)
         return m_cornice;
     m_chiave = chiave;
     m_cornice = QPixmap();
     if (opt.rect.isEmpty() || dpr != std::floor(dpr))
         return m_cornice;
+    // Kept only for a frame that does not follow the tabs, which move at every tab shown
+    // or hidden: the frame painted without them must be the same.
     const int scala = int(dpr);
-    QImage img((opt.rect.size() + QSize(2 * kMargine, 2 * kMargine)) * scala, QImage::Format_ARGB32_Premultiplied);
-    img.setDevicePixelRatio(dpr);
-    img.fill(Qt::transparent);
-    {
-        QPainter p(&img);
-        p.translate(kMargine - o.x(), kMargine - o.y());
-        style()->drawPrimitive(QStyle::PE_FrameTabWidget, &opt, &p, this);
-    }
-    if (!soloDentro(img, kMargine * scala))
+    const QImage img = dipinta(opt, this, scala);
+    QStyleOptionTabWidgetFrame senzaSchede = opt;
+    senzaSchede.tabBarRect = senzaSchede.selectedTabRect = QRect();
+    if (!soloDentro(img, kMargine * scala) || dipinta(senzaSchede, this, scala) != img)
         return m_cornice;
     QImage dentro = img.copy(QRect(QPoint(kMargine, kMargine) * scala, opt.rect.size() * scala))
                         .convertToFormat(QImage::Format_RGB32);

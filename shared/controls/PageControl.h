@@ -19,13 +19,13 @@ protected:
 
 private:
     // The frame as the style paints it, or a null picture when the style paints it with
-    // see-through pixels or outside its rectangle (then it is painted every time).
+    // see-through pixels, outside its rectangle or after the tabs (then it is painted
+    // every time).
     const QPixmap &cornice(const QStyleOptionTabWidgetFrame &opt);
 
     struct Chiave {
         QSize size;
         int state = 0, shape = 0;
-        QRect tabBar, selected;
         qint64 palette = 0;
         const void *style = nullptr;
         qreal dpr = 0;

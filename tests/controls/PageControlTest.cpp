@@ -42,6 +42,19 @@ public:
     }
 };
 
+// An opaque frame with a notch where the current tab is.
+class Incavata : public QProxyStyle {
+public:
+    void drawPrimitive(PrimitiveElement pe, const QStyleOption *opt, QPainter *p, const QWidget *w) const override
+    {
+        if (pe != PE_FrameTabWidget)
+            return QProxyStyle::drawPrimitive(pe, opt, p, w);
+        p->fillRect(opt->rect, QColor(0, 128, 0));
+        if (const auto *f = qstyleoption_cast<const QStyleOptionTabWidgetFrame *>(opt))
+            p->fillRect(QRect(f->selectedTabRect.x(), opt->rect.bottom() - 3, f->selectedTabRect.width(), 4), Qt::white);
+    }
+};
+
 TEST(PageControl, PaintsItsFrameAsTheTabWidgetDoesAfterEveryTabChange)
 {
     // Side by side on one window, on the same background.
@@ -79,12 +92,21 @@ TEST(PageControl, PaintsItsFrameAsTheTabWidgetDoesAfterEveryTabChange)
         w->resize(380, 200);
     EXPECT_EQ(onScreen(pages), onScreen(plain)) << "smaller";
     Velata velata;
-    for (QTabWidget *w : {static_cast<QTabWidget *>(pages), plain})
-        w->setStyle(&velata);
-    for (const bool visible : {false, true}) {
-        pages->setTabVisible(1, visible);
-        plain->setTabVisible(1, visible);
-        EXPECT_EQ(onScreen(pages), onScreen(plain)) << "see-through frame, tab shown: " << visible;
+    Incavata incavata;
+    for (QStyle *stile : std::initializer_list<QStyle *>{&velata, &incavata}) {
+        for (QTabWidget *w : {static_cast<QTabWidget *>(pages), plain})
+            w->setStyle(stile);
+        for (const int scheda : {0, 2}) {
+            pages->setCurrentIndex(scheda);
+            plain->setCurrentIndex(scheda);
+            for (const bool visible : {false, true}) {
+                pages->setTabVisible(1, visible);
+                plain->setTabVisible(1, visible);
+                EXPECT_EQ(onScreen(pages), onScreen(plain))
+                    << (stile == &velata ? "see-through" : "notched") << " frame, current tab " << scheda
+                    << ", tab shown: " << visible;
+            }
+        }
     }
     for (QTabWidget *w : {static_cast<QTabWidget *>(pages), plain})
         w->setStyle(nullptr);
