@@ -254,14 +254,22 @@ void Query::run(bool defineFields)
     // the rows as they come, and any other statement on the connection in the meantime
     // (a first look at a table's layout in the catalogue) would drop the rows not yet read.
     const QList<TableInfo> tables = tablesNamedIn(text, c);
-    const auto q = execute(c, text, binds);
+    // Read whole and finished before anything else runs: the prepared statement serves
+    // the next opening of the same text.
+    QSqlQuery &q = c.recentStatement(text);
+    c.bindAll(q, binds);
+    c.exec(q);
+    struct Finish { // also on the way out of an error: no read lock outlives the call
+        QSqlQuery &q;
+        ~Finish() { q.finish(); }
+    } finish{q};
     QStringList names;
-    const QSqlRecord rec = q->record();
+    const QSqlRecord rec = q.record();
     for (int i = 0; i < rec.count(); ++i)
         names << rec.fieldName(i);
     QList<Column> columns = describeColumns(names, tables, text);
-    std::vector<QVector<QVariant>> rows = readRows(*q, columns);
-    q->finish();
+    std::vector<QVector<QVariant>> rows = readRows(q, columns);
+    q.finish();
     for (int k = 0; k < columns.size(); ++k)
         if (!columns.at(k).fromTable)
             columns[k].def.kind = kindOfValues(rows, k);

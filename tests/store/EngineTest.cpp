@@ -952,6 +952,28 @@ TEST_P(Engine, TheProgramsQueriesRunUnchanged)
     EXPECT_EQ(saldo.recordCount(), 1);
     EXPECT_DOUBLE_EQ(saldo.fieldByName("TotEntrate").asFloat(), 0.0); // empty sum
     saldo.close();
+    // Opened again after many other texts, and after one the archive refuses: its own
+    // values, its own rows.
+    int righe = -1;
+    for (int i = 0; i < 20; ++i) {
+        store::Query altra;
+        altra.setDatabaseName(L);
+        altra.setSql(QStringLiteral("select count(*) + %1 as N from Colonne where Cassa = :Cassa").arg(i));
+        altra.paramByName("Cassa").setAsInteger(1);
+        altra.open();
+        if (i == 0)
+            righe = altra.fieldByName("N").asInteger();
+        EXPECT_EQ(altra.fieldByName("N").asInteger(), righe + i);
+    }
+    store::Query rifiutata;
+    rifiutata.setDatabaseName(L);
+    rifiutata.setSql(QStringLiteral("select Nessuna from Colonne where Cassa = :Cassa"));
+    rifiutata.paramByName("Cassa").setAsInteger(1);
+    EXPECT_THROW(rifiutata.open(), store::DatabaseError);
+    saldo.paramByName("Numero").setAsInteger(10);
+    saldo.open();
+    EXPECT_DOUBLE_EQ(saldo.fieldByName("TotEntrate").asFloat(), 100.25);
+    saldo.close();
 
     store::Query sq;
     sq.setObjectName(QStringLiteral("QSquadratura"));
