@@ -6,6 +6,7 @@
 #include <QStyleOptionTabWidgetFrame>
 #include <QStylePainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -46,12 +47,18 @@ const QPixmap &TPageControl::cornice(const QStyleOptionTabWidgetFrame &opt)
 {
     const qreal dpr = devicePixelRatioF();
     const Chiave chiave{opt.rect.size(), int(opt.state), int(opt.shape), palette().cacheKey(), style(), dpr};
-    if (chiave == m_chiave)
-        return m_cornice;
-    m_chiave = chiave;
-    m_cornice = QPixmap();
+    auto it = std::find_if(m_cornici.begin(), m_cornici.end(), [&](const auto &c) { return c.first == chiave; });
+    if (it != m_cornici.end()) {
+        std::rotate(it, it + 1, m_cornici.end());
+        return m_cornici.back().second;
+    }
+    // Two looks: the window active and not (a dialog over it).
+    if (m_cornici.size() == 2)
+        m_cornici.erase(m_cornici.begin());
+    m_cornici.emplace_back(chiave, QPixmap());
+    QPixmap &cornice = m_cornici.back().second;
     if (opt.rect.isEmpty() || dpr != std::floor(dpr))
-        return m_cornice;
+        return cornice;
     // Kept only for a frame that does not follow the tabs, which move at every tab shown
     // or hidden: the frame painted without them must be the same.
     const int scala = int(dpr);
@@ -59,12 +66,12 @@ const QPixmap &TPageControl::cornice(const QStyleOptionTabWidgetFrame &opt)
     QStyleOptionTabWidgetFrame senzaSchede = opt;
     senzaSchede.tabBarRect = senzaSchede.selectedTabRect = QRect();
     if (!soloDentro(img, kMargine * scala) || dipinta(senzaSchede, this, scala) != img)
-        return m_cornice;
+        return cornice;
     QImage dentro = img.copy(QRect(QPoint(kMargine, kMargine) * scala, opt.rect.size() * scala))
                         .convertToFormat(QImage::Format_RGB32);
     dentro.setDevicePixelRatio(dpr);
-    m_cornice = QPixmap::fromImage(std::move(dentro));
-    return m_cornice;
+    cornice = QPixmap::fromImage(std::move(dentro));
+    return cornice;
 }
 
 void TPageControl::paintEvent(QPaintEvent *e)

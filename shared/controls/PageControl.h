@@ -3,6 +3,9 @@
 #include <QPixmap>
 #include <QTabWidget>
 
+#include <utility>
+#include <vector>
+
 class QStyleOptionTabWidgetFrame;
 
 // The pages of a desk window under their tabs. Showing or hiding a tab lays the tab bar
@@ -31,6 +34,5 @@ private:
         qreal dpr = 0;
         bool operator==(const Chiave &) const = default;
     };
-    Chiave m_chiave;
-    QPixmap m_cornice;
+    std::vector<std::pair<Chiave, QPixmap>> m_cornici; // the latest used last
 };
