@@ -18,14 +18,18 @@ constexpr int kMargine = 4;
 // copying it is the same as painting the frame, pixel for pixel, on whatever lies beneath.
 bool soloDentro(const QImage &img, int margine)
 {
-    for (int y = 0; y < img.height(); ++y) {
+    const int w = img.width(), h = img.height();
+    const auto alfa = [](const QRgb *da, const QRgb *a, int atteso) {
+        return std::all_of(da, a, [atteso](QRgb px) { return qAlpha(px) == atteso; });
+    };
+    for (int y = 0; y < h; ++y) {
         const QRgb *riga = reinterpret_cast<const QRgb *>(img.constScanLine(y));
-        const bool fuori = y < margine || y >= img.height() - margine;
-        for (int x = 0; x < img.width(); ++x) {
-            const bool dentro = !fuori && x >= margine && x < img.width() - margine;
-            if (qAlpha(riga[x]) != (dentro ? 255 : 0))
-                return false;
-        }
+        const bool ok = y < margine || y >= h - margine
+                            ? alfa(riga, riga + w, 0)
+                            : alfa(riga, riga + margine, 0) && alfa(riga + margine, riga + w - margine, 255)
+                                  && alfa(riga + w - margine, riga + w, 0);
+        if (!ok)
+            return false;
     }
     return true;
 }
