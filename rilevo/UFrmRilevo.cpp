@@ -543,8 +543,12 @@ void TFrmRilevo::PaginaChange()
         legenda += LegendaTitoli;
     if (paginaVisibile(Assegni))
         legenda += LegendaAssegni;
+    // The legend grows with its text; measured again only when the text changes, since
+    // this runs after every move.
+    if (legenda == m_legendaMisurata)
+        return;
+    m_legendaMisurata = legenda;
     Legenda->setText(legenda);
-    // The legend grows with its text.
     const int bordo = 2 * Legenda->frameWidth() + 8;
     Legenda->resize(Legenda->fontMetrics().horizontalAdvance(legenda) + bordo, 22);
 }

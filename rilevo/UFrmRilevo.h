@@ -44,6 +44,7 @@ public:
     // State.
     bool PrimaAttivazione = true;
     QString LegendaMovimenti, LegendaColonne, LegendaTitoli, LegendaGCF, LegendaAssegni;
+    QString m_legendaMisurata; // the legend's text its width was last measured for
 
     // The current registration's totals, drawer and pages, as the data module publishes them.
     void mostraRiepilogo(const rilevo::RegistrationSummary &riepilogo);

@@ -9,6 +9,8 @@
 #include <QSqlQuery>
 #include <QUuid>
 
+#include <algorithm>
+
 namespace store {
 
 Connection::Connection(const QString &url, DisplayFormats formats, OpenMode mode, const QString &aliasName)
@@ -85,6 +87,7 @@ Connection::~Connection()
 {
     m_lifetime.reset();
     m_statements.clear();
+    m_recent.clear();
     if (m_inTransaction)
         m_db.exec(QStringLiteral("ROLLBACK"));
     m_db.close();
@@ -164,6 +167,7 @@ void Connection::forgetCatalogue()
     m_tableNamesLoaded = false;
     m_tableInfo.clear();
     m_statements.clear();
+    m_recent.clear();
 }
 
 QSqlQuery &Connection::statement(const QString &sql)
@@ -172,6 +176,21 @@ QSqlQuery &Connection::statement(const QString &sql)
     if (it == m_statements.end())
         it = m_statements.insert(sql, std::shared_ptr<QSqlQuery>(prepare(sql)));
     return **it;
+}
+
+QSqlQuery &Connection::recentStatement(const QString &sql)
+{
+    constexpr size_t kRecent = 16;
+    auto it = std::find_if(m_recent.begin(), m_recent.end(), [&](const auto &r) { return r.first == sql; });
+    if (it == m_recent.end()) {
+        auto q = prepare(sql);
+        if (m_recent.size() == kRecent)
+            m_recent.erase(m_recent.begin());
+        m_recent.emplace_back(sql, std::move(q));
+    } else {
+        std::rotate(it, it + 1, m_recent.end());
+    }
+    return *m_recent.back().second;
 }
 
 std::unique_ptr<QSqlQuery> Connection::prepare(const QString &sql)

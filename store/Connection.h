@@ -10,6 +10,8 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace store {
 
@@ -57,6 +59,10 @@ public:
     // Statements. `statement` keeps a prepared statement per SQL text; every caller
     // finishes it before returning, so that no read lock outlives the call.
     QSqlQuery &statement(const QString &sql);
+    // The same for the texts of queries, which a filter typed by the user may make
+    // endless: only the last few are kept prepared (a viewer opens its totals' queries
+    // again after every move).
+    QSqlQuery &recentStatement(const QString &sql);
     // A prepared statement of the caller's own (kept by the caller while it needs it).
     std::unique_ptr<QSqlQuery> prepare(const QString &sql);
     void bindAll(QSqlQuery &q, const QVariantList &binds);
@@ -85,6 +91,7 @@ private:
     QString m_connectionName;
     QSqlDatabase m_db;
     QHash<QString, std::shared_ptr<QSqlQuery>> m_statements;
+    std::vector<std::pair<QString, std::unique_ptr<QSqlQuery>>> m_recent; // the latest used last
     QHash<QString, QString> m_tableNames;   // lower-case base name -> stored name
     bool m_tableNamesLoaded = false;
     QHash<QString, TableInfo> m_tableInfo;  // stored name -> info

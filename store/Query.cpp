@@ -50,12 +50,27 @@ struct Column {
 
 // A server folds unquoted names to lower case: a computed column takes the spelling the
 // statement's text gives it ("count(*) as Quante" names the field Quante on every backend).
+// The first match of the name as a word (the bounds `\b` gives, word characters being
+// ASCII letters, digits and "_"), case aside. A plain scan: this runs for every computed
+// column of every query opened.
 QString spelledAsWritten(const QString &name, const QString &text)
 {
-    const QRegularExpression word(QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(name)),
-                                  QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = word.match(text);
-    return m.hasMatch() ? m.captured(0) : name;
+    const auto inWord = [](QChar ch) {
+        return ch.unicode() < 128 && (ch.isLetterOrNumber() || ch == u'_');
+    };
+    const qsizetype n = name.size();
+    if (n == 0)
+        return name;
+    for (qsizetype from = 0;;) {
+        const qsizetype at = text.indexOf(name, from, Qt::CaseInsensitive);
+        if (at < 0)
+            return name;
+        const bool before = at > 0 && inWord(text.at(at - 1));
+        const bool after = at + n < text.size() && inWord(text.at(at + n));
+        if (before != inWord(name.front()) && after != inWord(name.back()))
+            return text.mid(at, n);
+        from = at + 1;
+    }
 }
 
 // The columns of the result, the hidden identity left out. A column named after a field
@@ -239,14 +254,22 @@ void Query::run(bool defineFields)
     // the rows as they come, and any other statement on the connection in the meantime
     // (a first look at a table's layout in the catalogue) would drop the rows not yet read.
     const QList<TableInfo> tables = tablesNamedIn(text, c);
-    const auto q = execute(c, text, binds);
+    // Read whole and finished before anything else runs: the prepared statement serves
+    // the next opening of the same text.
+    QSqlQuery &q = c.recentStatement(text);
+    c.bindAll(q, binds);
+    c.exec(q);
+    struct Finish { // also on the way out of an error: no read lock outlives the call
+        QSqlQuery &q;
+        ~Finish() { q.finish(); }
+    } finish{q};
     QStringList names;
-    const QSqlRecord rec = q->record();
+    const QSqlRecord rec = q.record();
     for (int i = 0; i < rec.count(); ++i)
         names << rec.fieldName(i);
     QList<Column> columns = describeColumns(names, tables, text);
-    std::vector<QVector<QVariant>> rows = readRows(*q, columns);
-    q->finish();
+    std::vector<QVector<QVariant>> rows = readRows(q, columns);
+    q.finish();
     for (int k = 0; k < columns.size(); ++k)
         if (!columns.at(k).fromTable)
             columns[k].def.kind = kindOfValues(rows, k);

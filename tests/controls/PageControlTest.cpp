@@ -3,6 +3,9 @@
 #include "ControlsFixture.h"
 #include "PageControl.h"
 
+#include <QPainter>
+#include <QProxyStyle>
+#include <QStyleOption>
 #include <QScreen>
 
 using namespace controlstest;
@@ -27,6 +30,31 @@ QImage image(const QPixmap &p)
 
 } // namespace
 
+// A frame painted with see-through pixels and beyond its rectangle.
+class Velata : public QProxyStyle {
+public:
+    void drawPrimitive(PrimitiveElement pe, const QStyleOption *opt, QPainter *p, const QWidget *w) const override
+    {
+        if (pe != PE_FrameTabWidget)
+            return QProxyStyle::drawPrimitive(pe, opt, p, w);
+        p->fillRect(opt->rect.adjusted(-2, -2, 2, 2), QColor(200, 0, 0, 90));
+        p->fillRect(opt->rect.adjusted(3, 3, -3, -3), QColor(0, 0, 200, 255));
+    }
+};
+
+// An opaque frame with a notch where the current tab is.
+class Incavata : public QProxyStyle {
+public:
+    void drawPrimitive(PrimitiveElement pe, const QStyleOption *opt, QPainter *p, const QWidget *w) const override
+    {
+        if (pe != PE_FrameTabWidget)
+            return QProxyStyle::drawPrimitive(pe, opt, p, w);
+        p->fillRect(opt->rect, QColor(0, 128, 0));
+        if (const auto *f = qstyleoption_cast<const QStyleOptionTabWidgetFrame *>(opt))
+            p->fillRect(QRect(f->selectedTabRect.x(), opt->rect.bottom() - 3, f->selectedTabRect.width(), 4), Qt::white);
+    }
+};
+
 TEST(PageControl, PaintsItsFrameAsTheTabWidgetDoesAfterEveryTabChange)
 {
     // Side by side on one window, on the same background.
@@ -50,4 +78,36 @@ TEST(PageControl, PaintsItsFrameAsTheTabWidgetDoesAfterEveryTabChange)
     pages->setCurrentIndex(2);
     plain->setCurrentIndex(2);
     EXPECT_EQ(onScreen(pages), onScreen(plain));
+
+    // The frame follows the colours, the size and the style.
+    QPalette colori = pages->palette();
+    colori.setColor(QPalette::Window, QColor(255, 255, 128));
+    colori.setColor(QPalette::Dark, QColor(0, 0, 128));
+    const QImage prima = onScreen(pages);
+    for (QTabWidget *w : {static_cast<QTabWidget *>(pages), plain})
+        w->setPalette(colori);
+    EXPECT_NE(onScreen(pages), prima);
+    EXPECT_EQ(onScreen(pages), onScreen(plain)) << "other colours";
+    for (QTabWidget *w : {static_cast<QTabWidget *>(pages), plain})
+        w->resize(380, 200);
+    EXPECT_EQ(onScreen(pages), onScreen(plain)) << "smaller";
+    Velata velata;
+    Incavata incavata;
+    for (QStyle *stile : std::initializer_list<QStyle *>{&velata, &incavata}) {
+        for (QTabWidget *w : {static_cast<QTabWidget *>(pages), plain})
+            w->setStyle(stile);
+        for (const int scheda : {0, 2}) {
+            pages->setCurrentIndex(scheda);
+            plain->setCurrentIndex(scheda);
+            for (const bool visible : {false, true}) {
+                pages->setTabVisible(1, visible);
+                plain->setTabVisible(1, visible);
+                EXPECT_EQ(onScreen(pages), onScreen(plain))
+                    << (stile == &velata ? "see-through" : "notched") << " frame, current tab " << scheda
+                    << ", tab shown: " << visible;
+            }
+        }
+    }
+    for (QTabWidget *w : {static_cast<QTabWidget *>(pages), plain})
+        w->setStyle(nullptr);
 }

@@ -731,6 +731,32 @@ TEST_P(Engine, AQueryReadOnceGivesTheSameRowsForwardOnly)
     EXPECT_EQ(counts.fieldByName("Quante").asInteger(), 2);
 }
 
+// A computed column is named as the statement writes it, whatever case the backend folds
+// its name to, and only by a whole word of the text.
+TEST_P(Engine, ComputedColumnsTakeTheirNameAsTheTextSpellsIt)
+{
+    const struct {
+        const char *sql;
+        QStringList names;
+    } cases[] = {
+        {"select count(*) as Quante from Movimenti", {"Quante"}},
+        {"select 1 as TotQUANTE, 2 as Quante from Movimenti", {"TotQUANTE", "Quante"}},
+        {"select 1 as Quante_Tutte, 2 as QUANTE from Movimenti", {"Quante_Tutte", "QUANTE"}},
+        {"select Cassa as CASSA_1, Cassa from Movimenti", {"CASSA_1", "Cassa"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sql);
+        store::Query q;
+        q.setDatabaseName(L);
+        q.setSql(QString::fromLatin1(c.sql));
+        q.open();
+        QStringList names;
+        for (int i = 0; i < q.fieldCount(); ++i)
+            names << q.field(i).fieldName();
+        EXPECT_EQ(names, c.names);
+    }
+}
+
 // A query read once takes its values another way than a held one; both must give the
 // same value of the same type, also for what an archive should not hold but may (a
 // number in a text column, text in a number column, a date that is no date).
@@ -925,6 +951,28 @@ TEST_P(Engine, TheProgramsQueriesRunUnchanged)
     saldo.open();
     EXPECT_EQ(saldo.recordCount(), 1);
     EXPECT_DOUBLE_EQ(saldo.fieldByName("TotEntrate").asFloat(), 0.0); // empty sum
+    saldo.close();
+    // Opened again after many other texts, and after one the archive refuses: its own
+    // values, its own rows.
+    int righe = -1;
+    for (int i = 0; i < 20; ++i) {
+        store::Query altra;
+        altra.setDatabaseName(L);
+        altra.setSql(QStringLiteral("select count(*) + %1 as N from Colonne where Cassa = :Cassa").arg(i));
+        altra.paramByName("Cassa").setAsInteger(1);
+        altra.open();
+        if (i == 0)
+            righe = altra.fieldByName("N").asInteger();
+        EXPECT_EQ(altra.fieldByName("N").asInteger(), righe + i);
+    }
+    store::Query rifiutata;
+    rifiutata.setDatabaseName(L);
+    rifiutata.setSql(QStringLiteral("select Nessuna from Colonne where Cassa = :Cassa"));
+    rifiutata.paramByName("Cassa").setAsInteger(1);
+    EXPECT_THROW(rifiutata.open(), store::DatabaseError);
+    saldo.paramByName("Numero").setAsInteger(10);
+    saldo.open();
+    EXPECT_DOUBLE_EQ(saldo.fieldByName("TotEntrate").asFloat(), 100.25);
     saldo.close();
 
     store::Query sq;
