@@ -12,8 +12,9 @@ CellTextCache::CellTextCache(int capacity) : m_shaped(capacity) {}
 // is left to it: the glyphs kept here would land elsewhere.
 bool CellTextCache::plain(const QPainter &p, int flags, const QString &text)
 {
-    constexpr int handled = Qt::AlignLeft | Qt::AlignRight | Qt::AlignHCenter | Qt::AlignTop;
-    if ((flags & ~handled) || text.isEmpty() || p.layoutDirection() == Qt::RightToLeft)
+    constexpr int handled = Qt::AlignLeft | Qt::AlignRight | Qt::AlignHCenter | Qt::AlignTop | Qt::AlignVCenter
+                            | Qt::AlignBottom | Qt::TextForceLeftToRight;
+    if ((flags & ~handled) || text.isEmpty() || direction(p, flags) != Qt::LeftToRight)
         return false;
     const QFont &f = p.font();
     if (f.underline() || f.overline() || f.strikeOut())
@@ -32,13 +33,19 @@ bool CellTextCache::plain(const QPainter &p, int flags, const QString &text)
     return true;
 }
 
+Qt::LayoutDirection CellTextCache::direction(const QPainter &p, int flags)
+{
+    return flags & Qt::TextForceLeftToRight ? Qt::LeftToRight
+           : p.layoutDirection() == Qt::RightToLeft ? Qt::RightToLeft : Qt::LeftToRight;
+}
+
 CellTextCache::Shaped *CellTextCache::shape(const QPainter &p, const QString &text)
 {
-    // One line laid out as drawText lays it out: the painter's font and direction, no
+    // One line laid out as drawText lays it out: the painter's font, left to right, no
     // wrapping, aligned by the caller.
     QTextLayout layout(text, p.font());
     QTextOption option;
-    option.setTextDirection(p.layoutDirection());
+    option.setTextDirection(Qt::LeftToRight);
     option.setAlignment(Qt::AlignLeft);
     option.setWrapMode(QTextOption::ManualWrap);
     option.setFlags(QTextOption::IncludeTrailingSpaces);
@@ -69,7 +76,7 @@ void CellTextCache::draw(QPainter &p, const QRect &r, int flags, const QString &
         p.drawText(r, flags, text);
         return;
     }
-    Key key{p.font(), p.device() ? p.device()->logicalDpiY() : 0, p.layoutDirection(), text};
+    Key key{p.font(), p.device() ? p.device()->logicalDpiY() : 0, text};
     Shaped *s = m_shaped.object(key);
     std::unique_ptr<Shaped> once; // with no room to keep it (capacity 0), shaped for this call
     if (!s) {
@@ -94,14 +101,19 @@ void CellTextCache::draw(QPainter &p, const QRect &r, int flags, const QString &
         boundsOff = (r.width() - s->width) / 2;
         drawOff = (r.width() - s->advance) / 2;
     }
-    const bool clip = !QRectF(r).contains(QRectF(r.x() + boundsOff, r.y(), s->width, s->height));
+    qreal yoff = 0;
+    if (flags & Qt::AlignBottom)
+        yoff = r.height() - s->height;
+    else if (flags & Qt::AlignVCenter)
+        yoff = (r.height() - s->height) / 2;
+    const bool clip = !QRectF(r).contains(QRectF(r.x() + boundsOff, r.y() + yoff, s->width, s->height));
     if (clip && (flags & Qt::AlignHCenter)) {
         // A centred text wider than its cell: drawText's edge pixels differ from a clip
         // of the kept glyphs by a shade, so it writes those itself.
         p.drawText(r, flags, text);
         return;
     }
-    const QPointF origin(r.x() + drawOff, r.y());
+    const QPointF origin(r.x() + drawOff, r.y() + yoff);
     if (clip) {
         p.save();
         p.setClipRect(r, Qt::IntersectClip);

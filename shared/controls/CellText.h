@@ -19,7 +19,7 @@ public:
     explicit CellTextCache(int capacity = kDefaultCapacity);
 
     // Draws `text` as p.drawText(r, flags, text) does. Texts and flags this does not
-    // repeat exactly (more lines, tabs, vertical centring, mnemonics...) go to drawText.
+    // repeat exactly (more lines, tabs, right to left, mnemonics...) go to drawText.
     void draw(QPainter &p, const QRect &r, int flags, const QString &text);
 
     int size() const { return int(m_shaped.size()); }
@@ -34,16 +34,9 @@ private:
     struct Key {
         QFont font;
         int dpi;
-        Qt::LayoutDirection direction;
         QString text;
-        bool operator==(const Key &o) const
-        {
-            return dpi == o.dpi && direction == o.direction && text == o.text && font == o.font;
-        }
-        friend size_t qHash(const Key &k, size_t seed = 0) noexcept
-        {
-            return qHashMulti(seed, k.text, k.font, k.dpi, int(k.direction));
-        }
+        bool operator==(const Key &o) const { return dpi == o.dpi && text == o.text && font == o.font; }
+        friend size_t qHash(const Key &k, size_t seed = 0) noexcept { return qHashMulti(seed, k.text, k.font, k.dpi); }
     };
     struct Shaped {
         QList<QGlyphRun> runs;
@@ -51,6 +44,7 @@ private:
         qreal advance = 0; // the line's advance, by which drawText aligns it
         qreal height = 0; // the line's height, as drawText decides to clip
     };
+    static Qt::LayoutDirection direction(const QPainter &p, int flags);
     static bool plain(const QPainter &p, int flags, const QString &text);
     static Shaped *shape(const QPainter &p, const QString &text);
 
