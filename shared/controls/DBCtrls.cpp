@@ -7,7 +7,6 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QPicture>
 #include <QStyle>
 #include <QToolButton>
 
@@ -234,12 +233,16 @@ QString TDBText::recordText() const
     return f ? fieldDisplayText(*f) : QString();
 }
 
-QRect TDBText::textRect() const
+void TDBText::paintRecord(QPainter &p)
 {
+    if (autoFillBackground())
+        p.fillRect(rect(), palette().color(backgroundRole()));
+    drawFrame(&p);
+    // Where QLabel puts plain text: the contents less the margin and the indent.
     QRect r = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
     int in = indent();
     if (in < 0 && frameWidth() > 0)
-        in = fontMetrics().horizontalAdvance(u'x') / 2 - margin();
+        in = fontMetrics().horizontalAdvance(u'x') / 2;
     const Qt::Alignment a = alignment();
     if (in > 0) {
         if (a & Qt::AlignLeft)
@@ -251,51 +254,10 @@ QRect TDBText::textRect() const
         if (a & Qt::AlignBottom)
             r.setBottom(r.bottom() - in);
     }
-    return r;
-}
-
-void TDBText::drawText(QPainter &p, const QRect &r, int flags, const QString &text)
-{
-    // The Fusion style writes an item's text with a pen of the palette's colour and
-    // nothing else; another style may do more, and does it itself.
-    if (qstrcmp(style()->metaObject()->className(), "QFusionStyle") != 0) {
-        style()->drawItemText(&p, r, flags, palette(), isEnabled(), text, foregroundRole());
-        return;
-    }
-    if (text.isEmpty())
-        return;
-    const QPen saved = p.pen();
-    p.setPen(QPen(palette().brush(foregroundRole()), saved.widthF()));
-    m_texts.draw(p, r, flags, text);
-    p.setPen(saved);
-}
-
-void TDBText::paintRecord(QPainter &p)
-{
-    if (autoFillBackground())
-        p.fillRect(rect(), palette().color(backgroundRole()));
-    drawFrame(&p);
     p.save();
     p.setFont(font());
-    drawText(p, textRect(), int(alignment()), recordText());
+    style()->drawItemText(&p, r, int(a), palette(), isEnabled(), recordText(), foregroundRole());
     p.restore();
-}
-
-void TDBText::paintEvent(QPaintEvent *e)
-{
-    const QString t = text();
-    // What QLabel paints besides a frame and a line of plain text left to right (a
-    // mnemonic, a picture, a selectable or wrapped text) it paints itself.
-    if (buddy() || wordWrap() || textFormat() != Qt::PlainText || !pixmap().isNull() || !picture().isNull()
-        || movie() || (textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard))
-        || t.isRightToLeft()) {
-        QLabel::paintEvent(e);
-        return;
-    }
-    QPainter p(this);
-    drawFrame(&p);
-    const int flags = int(QStyle::visualAlignment(Qt::LeftToRight, alignment())) | Qt::TextForceLeftToRight;
-    drawText(p, textRect(), flags, t);
 }
 
 // --- TDBDateEdit ---------------------------------------------------------------------------

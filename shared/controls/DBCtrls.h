@@ -1,6 +1,5 @@
 #pragma once
 
-#include "CellText.h"
 #include "DataLinks.h"
 #include "FieldFocus.h"
 #include "DateEdit.h"
@@ -113,19 +112,9 @@ public:
     void paintRecord(QPainter &p) override;
     QString recordText() const override;
 
-protected:
-    void paintEvent(QPaintEvent *e) override;
-
 private:
     void showField();
-    // Where QLabel writes plain text: the contents less the margin and the indent.
-    QRect textRect() const;
-    // Writes the text as the style's drawItemText would, from glyphs kept when it can.
-    void drawText(QPainter &p, const QRect &r, int flags, const QString &text);
     bool m_autoSize = false;
-    // A desk's labels show the same codes, dates and amounts again and again.
-    CellTextCache m_texts{kKeptTexts};
-    static constexpr int kKeptTexts = 32;
 };
 
 // The date edit bound to a date field: the zero date and an empty field show the empty

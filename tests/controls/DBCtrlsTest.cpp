@@ -5,7 +5,6 @@
 
 #include "platform/Dialogs.h"
 #include "platform/Regional.h"
-#include "shared/Stile.h"
 
 #include <QLineEdit>
 
@@ -216,58 +215,4 @@ TEST_F(DBCtrlsTest, AHiddenControlShowsTheCurrentRowWhenItIsShownAgain)
     EXPECT_EQ(unshown.text(), QStringLiteral("Incasso premi"));
     mov.table.next();
     EXPECT_EQ(unshown.text(), QStringLiteral("<b>non è markup</b>"));
-}
-
-// The static text writes its text from kept glyphs: what shows is what a plain label of
-// the same text, font, colours, alignment and frame shows.
-TEST(StaticText, PaintsWhatAPlainLabelPaints)
-{
-    Form form;
-    QPalette back = form.palette();
-    back.setColor(QPalette::Window, QColor(0x46, 0x82, 0xB4));
-    form.setPalette(back);
-    form.setAutoFillBackground(true);
-    auto *text = new TDBText(&form);
-    auto *label = new QLabel(&form);
-    label->setTextFormat(Qt::PlainText);
-    form.showActive();
-    const QStringList texts = {QStringLiteral("1.234.567,89"), QStringLiteral("17/12/2026"), QStringLiteral("città €"),
-                               QStringLiteral("Una causale più lunga della sua etichetta"), QStringLiteral("&Agenzia"), QString()};
-    const Qt::Alignment alignments[] = {Qt::AlignLeft | Qt::AlignVCenter, Qt::AlignRight | Qt::AlignVCenter,
-                                        Qt::AlignHCenter | Qt::AlignVCenter, Qt::AlignRight | Qt::AlignTop};
-    struct Look {
-        QFont font;
-        QColor ink, fill; // no fill: the form shows through
-        int frame;
-        bool enabled;
-    };
-    const Look looks[] = {
-        {suite::arial(16, true), QColor(255, 255, 0), QColor(), QFrame::NoFrame, true},
-        {suite::arial(13), Qt::black, QColor(192, 192, 192), int(QFrame::Panel | QFrame::Sunken), true},
-        {suite::arial(13), QColor(0, 0, 128), QColor(), int(QFrame::Box), false},
-    };
-    for (const Look &look : looks)
-        for (const Qt::Alignment a : alignments)
-            for (const QString &t : texts) {
-                text->setGeometry(10, 10, 90, 22);
-                label->setGeometry(10, 40, 90, 22);
-                text->setFont(look.font);
-                text->setFontColor(look.ink);
-                text->setColor(look.fill);
-                QPalette pal = label->palette();
-                pal.setColor(QPalette::WindowText, look.ink);
-                if (look.fill.isValid())
-                    pal.setColor(QPalette::Window, look.fill);
-                label->setPalette(pal);
-                label->setAutoFillBackground(look.fill.isValid());
-                label->setFont(look.font);
-                for (QLabel *l : {static_cast<QLabel *>(text), label}) {
-                    l->setFrameStyle(look.frame);
-                    l->setAlignment(a);
-                    l->setEnabled(look.enabled);
-                    l->setText(t);
-                }
-                EXPECT_EQ(text->grab().toImage(), label->grab().toImage())
-                    << qPrintable(t) << ", alignment " << int(a) << ", look " << (&look - looks);
-            }
 }
