@@ -24,11 +24,10 @@ public:
 
     int size() const { return int(m_shaped.size()); }
     int capacity() const { return int(m_shaped.maxCost()); }
-    void clear() { m_shaped.clear(); }
 
-    // Enough for the texts of a few screens of a grid; a text kept takes a few hundred
-    // bytes (its characters, glyph indexes and positions).
-    static constexpr int kDefaultCapacity = 1024;
+    // The texts of four screens of a desk's grid; a text of a dozen characters kept takes
+    // about 800 bytes (key, glyph indexes and positions), some 400 KB for a full cache.
+    static constexpr int kDefaultCapacity = 512;
 
 private:
     struct Key {
