@@ -1148,7 +1148,7 @@ void TDBGrid::paintTitles(QPainter &p, const QVector<ColumnLayout> &cols)
         const QString caption = titleOf(l);
         p.setFont(c.Title.Font.value_or(m_titleFont));
         p.setPen(c.Title.FontColor.isValid() ? c.Title.FontColor : m_titleFontColor);
-        p.drawText(cell.adjusted(2, 2, -2, 0), int(c.Title.Alignment | Qt::AlignTop), caption);
+        m_cellTexts.draw(p, cell.adjusted(2, 2, -2, 0), int(c.Title.Alignment | Qt::AlignTop), caption);
     }
     p.restore();
     if (iw > 0)
@@ -1195,7 +1195,7 @@ void TDBGrid::paintLine(QPainter &p, int line, int index, const QVector<ColumnLa
             p.setPen(selected ? QColor(Qt::white) : (c.FontColor.isValid() ? c.FontColor : m_fontColor));
             // Two pixels from the left, three from the right, as the classic grid writes.
             const QRect textRect = l.alignment & Qt::AlignRight ? cell.adjusted(2, 2, -3, 0) : cell.adjusted(2, 2, -2, 0);
-            p.drawText(textRect, int(l.alignment | Qt::AlignTop), row->texts.at(i));
+            m_cellTexts.draw(p, textRect, int(l.alignment | Qt::AlignTop), row->texts.at(i));
         }
         if (colLines) {
             p.setPen(kSilver);

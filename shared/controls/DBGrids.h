@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CellText.h"
 #include "DataLinks.h"
 
 #include <QAbstractScrollArea>
@@ -250,6 +251,8 @@ private:
     int m_shownTop = -1;
     int m_shownCurrent = -1;
 
+    // The shaped glyphs of the texts painted in the cells and titles.
+    CellTextCache m_cellTexts;
     QLineEdit *m_editor = nullptr;
     bool m_editorModified = false;
     int m_editorRow = -1;

@@ -7,6 +7,7 @@
 #include "store/Query.h"
 
 #include <QLineEdit>
+#include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
 
@@ -496,4 +497,45 @@ TEST_F(RecordsGridTest, AClosedOrReadOnlySourceShowsWhatItCan)
     EXPECT_FALSE(w.grid->EditorMode());
     EXPECT_EQ(q.state(), DataSet::State::Browse);
     EXPECT_EQ(q.fieldByName("Colonna").asString(), QStringLiteral("C01"));
+}
+
+// The cells' texts, kept as glyphs between paintings, show as drawText writes them: at
+// the left, centred or at the right of their cell, a long one clipped to it, the current
+// row's in white on the highlight.
+TEST_F(RecordsGridTest, CellTextsShowAsDrawTextWritesThem)
+{
+    RecordsForm w;
+    QList<TColumn> columns = w.grid->Columns();
+    columns[0].Alignment = Qt::AlignHCenter;
+    columns[1].Alignment = Qt::AlignLeft;
+    columns[1].Width = 34; // "riga 12" does not fit
+    columns[2].Alignment = Qt::AlignRight;
+    columns[2].Width = 48;
+    w.grid->setColumns(columns);
+    w.grid->setOptions(w.grid->Options() | TDBGrid::dgRowSelect);
+    w.ds().setRecNo(12);
+    for (int round = 0; round < 2; ++round) { // shaped, then from the kept glyphs
+        w.grid->viewport()->repaint();
+        const QImage shot = w.grid->viewport()->grab().toImage();
+        const int top = w.grid->TopRow(), lines = w.grid->VisibleRowCount();
+        ASSERT_TRUE(w.grid->Row() >= top && w.grid->Row() < top + lines);
+        for (int index = top; index < top + lines; ++index) {
+            const QStringList texts = w.grid->RowTextsAt(index);
+            for (int column = 0; column < 3; ++column) {
+                const QRect cell = w.grid->cellRect(index, column);
+                const Qt::Alignment a = w.grid->Columns().at(column).Alignment.value();
+                QImage expected = shot.copy(cell);
+                const bool current = index == w.grid->Row();
+                {
+                    QPainter p(&expected);
+                    p.fillRect(expected.rect(), current ? navy : w.grid->Color());
+                    p.setFont(w.grid->font());
+                    p.setPen(current ? QColor(Qt::white) : w.grid->FontColor());
+                    const QRect r(0, 0, cell.width(), cell.height());
+                    p.drawText(a & Qt::AlignRight ? r.adjusted(2, 2, -3, 0) : r.adjusted(2, 2, -2, 0), int(a | Qt::AlignTop), texts.at(column));
+                }
+                EXPECT_EQ(shot.copy(cell), expected) << "round " << round << ", row " << index << ", column " << column << ": " << qPrintable(texts.at(column));
+            }
+        }
+    }
 }
