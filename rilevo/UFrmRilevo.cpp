@@ -563,7 +563,7 @@ void TFrmRilevo::FormCreate()
         btStorno->setEnabled(false);
         Panel3->setCaption(Panel3->Caption() + QStringLiteral(" DA STORICO"));
     }
-    m_numeroCassa = leggiIntestazione().cassaOperativa;
+    leggiIntestazione(); // the status bar's agency and desk
     PrimaAttivazione = true;
     LegendaMovimenti = QStringLiteral("M = Movimenti ");
     LegendaColonne = QStringLiteral("- C = Colonne ");
@@ -571,6 +571,11 @@ void TFrmRilevo::FormCreate()
     LegendaGCF = QStringLiteral("- G = GCF ");
     LegendaAssegni = QStringLiteral("- A = Assegni");
     Legenda->setText(LegendaMovimenti);
+}
+
+int TFrmRilevo::NumeroCassa() const
+{
+    return m_dm.NumeroCassa();
 }
 
 void TFrmRilevo::closeEvent(QCloseEvent *event)

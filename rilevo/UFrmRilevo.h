@@ -49,7 +49,8 @@ public:
     // The current registration's totals, drawer and pages, as the data module publishes them.
     void mostraRiepilogo(const rilevo::RegistrationSummary &riepilogo);
     void PaginaChange();
-    int NumeroCassa() const { return m_numeroCassa; }
+    // The desk reversals are booked on: the data module's.
+    int NumeroCassa() const;
 
     // The page with that tag (1 Movimenti … 5 Assegni), and its tab's visibility.
     QWidget *pagina(int tag) const;
@@ -85,6 +86,5 @@ private:
     void ricerca();
 
     TDmRilevo &m_dm;
-    int m_numeroCassa = 0;
     bool m_inRicerca = false;
 };
