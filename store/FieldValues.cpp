@@ -46,49 +46,15 @@ QVariant real(QStringView text)
     return ok ? QVariant(d) : QVariant();
 }
 
-namespace {
-
-// `count` decimal digits of `s` from `from`; -1 when one is not a digit.
-template <typename Char>
-int digits(const Char *s, qsizetype from, int count)
-{
-    int v = 0;
-    for (qsizetype i = from; i < from + count; ++i) {
-        const auto c = s[i];
-        if (c < '0' || c > '9')
-            return -1;
-        v = v * 10 + int(c - '0');
-    }
-    return v;
-}
-
-template <typename Char>
-QDate dateOf(const Char *s, qsizetype n)
-{
-    if (!s || n < 10 || s[4] != '-' || s[7] != '-')
-        return QDate();
-    const int y = digits(s, 0, 4), m = digits(s, 5, 2), d = digits(s, 8, 2);
-    if (y < 0 || m < 0 || d < 0)
-        return QDate();
-    return QDate(y, m, d);
-}
-
-} // namespace
-
-QDate isoDate(QStringView s)
-{
-    return dateOf(s.utf16(), s.size());
-}
-
 QTime isoTime(QStringView s)
 {
     const char16_t *p = s.utf16();
     if (s.size() < 8 || p[2] != u':' || p[5] != u':')
         return QTime();
-    const int h = digits(p, 0, 2), m = digits(p, 3, 2), sec = digits(p, 6, 2);
+    const int h = detail::digits(p, 0, 2), m = detail::digits(p, 3, 2), sec = detail::digits(p, 6, 2);
     if (h < 0 || m < 0 || sec < 0)
         return QTime();
-    const int ms = s.size() >= 12 && p[8] == u'.' ? digits(p, 9, 3) : 0;
+    const int ms = s.size() >= 12 && p[8] == u'.' ? detail::digits(p, 9, 3) : 0;
     return QTime(h, m, sec, std::max(ms, 0));
 }
 

@@ -50,23 +50,41 @@ inline QVariant whole(double d)
 QVariant whole(QStringView text);
 // A number in text, blank when the text is no number.
 QVariant real(QStringView text);
-// "yyyy-MM-dd" at the start of a text, read without the general date parser (it runs at
-// every row read); invalid when the text does not start so. The second reads the bytes
-// an engine holds (UTF-8) without making a text of them.
-QDate isoDate(QStringView s);
-inline QDate isoDate(const char *s, qsizetype n)
+namespace detail {
+// `count` decimal digits of `s` from `from`; -1 when one is not a digit.
+template <typename Char>
+inline int digits(const Char *s, qsizetype from, int count)
+{
+    int v = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+        const auto c = s[i];
+        if (c < '0' || c > '9')
+            return -1;
+        v = v * 10 + int(c - '0');
+    }
+    return v;
+}
+template <typename Char>
+inline QDate dateOf(const Char *s, qsizetype n)
 {
     if (!s || n < 10 || s[4] != '-' || s[7] != '-')
         return QDate();
-    int v[3] = {0, 0, 0};
-    const int from[3] = {0, 5, 8}, count[3] = {4, 2, 2};
-    for (int k = 0; k < 3; ++k)
-        for (int i = from[k]; i < from[k] + count[k]; ++i) {
-            if (s[i] < '0' || s[i] > '9')
-                return QDate();
-            v[k] = v[k] * 10 + (s[i] - '0');
-        }
-    return QDate(v[0], v[1], v[2]);
+    const int y = digits(s, 0, 4), m = digits(s, 5, 2), d = digits(s, 8, 2);
+    if (y < 0 || m < 0 || d < 0)
+        return QDate();
+    return QDate(y, m, d);
+}
+} // namespace detail
+// "yyyy-MM-dd" at the start of a text, read without the general date parser (it runs at
+// every row read); invalid when the text does not start so. The second reads the bytes
+// an engine holds (UTF-8) without making a text of them.
+inline QDate isoDate(QStringView s)
+{
+    return detail::dateOf(s.utf16(), s.size());
+}
+inline QDate isoDate(const char *s, qsizetype n)
+{
+    return detail::dateOf(s, n);
 }
 // "HH:mm:ss" with its milliseconds when it has them (".zzz").
 QTime isoTime(QStringView s);

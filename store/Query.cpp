@@ -269,7 +269,6 @@ void Query::run(bool defineFields)
         names << rec.fieldName(i);
     QList<Column> columns = describeColumns(names, tables, text);
     std::vector<QVector<QVariant>> rows = readRows(q, columns);
-    q.finish();
     for (int k = 0; k < columns.size(); ++k)
         if (!columns.at(k).fromTable)
             columns[k].def.kind = kindOfValues(rows, k);

@@ -60,12 +60,6 @@ QString quoted(const QString &text)
     return u'\'' + out + u'\'';
 }
 
-// The names as declared, by their folded form, from the comments on the columns.
-struct Columns {
-    QStringList names;                 // declared (or catalogue) names, in order
-    QHash<QString, QString> byFolded;  // lower case -> declared
-};
-
 } // namespace
 
 QString PostgresDialect::schemaOf(const Location &loc)

@@ -64,13 +64,12 @@ Args Args::parse(const QStringList &words, const QList<OptionSpec> &options)
 
     Args a;
     // Each option once, with a value where it takes one.
-    QHash<QString, int> seen;
     for (const QString &name : parser.optionNames()) {
         if (name == u"h" || name == u"help") {
             a.m_flags.insert(QStringLiteral("help"));
             continue;
         }
-        if (seen[name]++ > 0)
+        if (a.has(name))
             throw UsageError(QStringLiteral("l'opzione --%1 è ripetuta").arg(name));
         if (takesValue(name)) {
             const QString value = parser.values(name).constFirst();
